@@ -1,0 +1,16 @@
+// The exported functions of pmcore, as callers declare them. Plain C names, the caller removes
+// the arguments.
+#pragma once
+#include <windows.h>
+
+extern "C" {
+
+// Reads one raw status reply of the printer (8-bit name). Returns the reply's byte count (> 0)
+// with *ppStatus pointing to a zero-filled buffer one byte longer than the reply, or 0, or a
+// negative error code (then *ppStatus is null).
+__declspec(dllexport) int __cdecl PrGetPrinterStatus(const char* pszPrinterName, BYTE** ppStatus);
+
+// Frees a buffer returned by PrGetPrinterStatus; null is ignored.
+__declspec(dllexport) void __cdecl PrReleasePrinterStatus(BYTE* pStatus);
+
+}

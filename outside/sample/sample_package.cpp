@@ -1,0 +1,59 @@
+#include "outside/sample/sample_package.h"
+
+#include <windows.h>
+
+#include "outside/sample/sample_install.h"
+
+namespace sample {
+
+std::wstring ProgramFolder() {
+    wchar_t sz[MAX_PATH] = {};
+    DWORD n = ::GetModuleFileNameW(nullptr, sz, MAX_PATH);
+    std::wstring strPath(sz, n);
+    size_t nPos = strPath.rfind(L'\\');
+    return nPos == std::wstring::npos ? std::wstring() : strPath.substr(0, nPos);
+}
+
+bool InstallSamplePackage(const std::wstring& strSourceDir, std::wstring& strReport) {
+    DriverPackage package;
+    package.strDriverName = kDriverName;
+    package.strDataFile = kProfileFile;
+    package.vecFiles = {kInstallInfoFile, kResourceFile, L"BXAPI.DLL"};
+    std::wstring strDriverDir;
+    if (!InstallDriver(package, strSourceDir, strDriverDir)) {
+        strReport = L"cannot install the driver from " + strSourceDir + L" (" + std::to_wstring(::GetLastError()) + L")";
+        return false;
+    }
+    strReport += L"driver \"" + std::wstring(kDriverName) + L"\" in " + strDriverDir + L"\n";
+
+    for (auto [pszName, pszPort] : {std::pair{kPrinterName, kPrinterPort}, std::pair{kNetworkPrinterName, kNetworkPrinterPort}}) {
+        if (!InstallPrinter(pszName, kDriverName, pszPort)) {
+            strReport = L"cannot add the printer " + std::wstring(pszName) + L" (" + std::to_wstring(::GetLastError()) + L")";
+            return false;
+        }
+        strReport += L"printer \"" + std::wstring(pszName) + L"\" on " + pszPort + L"\n";
+    }
+
+    if (!SetMachineString(L"Software\\VOREK\\HLX3\\Profile", kModelId, strDriverDir + L"\\" + kProfileFile)) {
+        strReport = L"cannot write the machine-wide profile entry";
+        return false;
+    }
+
+    // Every program finds the bidirectional library by name in the system folder.
+    wchar_t szSystem[MAX_PATH] = {};
+    ::GetSystemDirectoryW(szSystem, MAX_PATH);
+    if (!::CopyFileW((strSourceDir + L"\\BXAPI.DLL").c_str(), (std::wstring(szSystem) + L"\\BXAPI.DLL").c_str(), FALSE)) {
+        strReport = L"cannot copy BXAPI.DLL into the system folder";
+        return false;
+    }
+    strReport += L"BXAPI.DLL in " + std::wstring(szSystem) + L"\n";
+    return true;
+}
+
+void UninstallSamplePackage() {
+    RemovePrinter(kPrinterName);
+    RemovePrinter(kNetworkPrinterName);
+    RemoveDriver(kDriverName);
+}
+
+}  // namespace sample

@@ -1,0 +1,27 @@
+// The sample driver package of the VOREK VK-S700: names, and its installation.
+#pragma once
+#include <string>
+
+namespace sample {
+
+inline constexpr wchar_t kDriverName[] = L"VOREK VK-S700 Series";
+inline constexpr wchar_t kModelId[] = L"VK-S700";
+inline constexpr wchar_t kPrinterName[] = L"VOREK VK-S700";
+inline constexpr wchar_t kPrinterPort[] = L"LPT1:";
+inline constexpr wchar_t kNetworkPrinterName[] = L"VOREK VK-S700 (Network)";
+inline constexpr wchar_t kNetworkPrinterPort[] = L"FILE:";
+inline constexpr wchar_t kProfileFile[] = L"VKS700.DAT";
+inline constexpr wchar_t kInstallInfoFile[] = L"VKS700.INF";
+inline constexpr wchar_t kResourceFile[] = L"VKS700RE.DLL";
+inline constexpr char kDeviceId[] = "MFG:VOREK;CMD:VKCMD,BDC;MDL:VK-S700;CLS:PRINTER;DES:VOREK VK-S700;";
+
+// The folder of the running program.
+std::wstring ProgramFolder();
+
+// Installs the driver, its two printers, the machine-wide profile entry and the bidirectional
+// library into the system folder, and gives the simulated printer both printers. strReport
+// tells what was done, or what failed.
+bool InstallSamplePackage(const std::wstring& strSourceDir, std::wstring& strReport);
+void UninstallSamplePackage();
+
+}  // namespace sample

@@ -1,0 +1,50 @@
+#include "outside/simprinter/sim_types.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace sim {
+namespace {
+
+void CopyName(char* pszDest, size_t nDestSize, const char* pszSource)
+{
+    std::snprintf(pszDest, nDestSize, "%s", pszSource != nullptr ? pszSource : "");
+}
+
+}  // namespace
+
+PrinterState ReadyState()
+{
+    PrinterState state;
+    state.format = ReplyFormat::Binary;
+    state.statusCode = kStatusIdle;
+    state.inkEntrySize = 3;
+    state.inkCount = 4;
+    state.inks[0] = InkSlot{0x0B, 0x00, 90, 0};   // black
+    state.inks[1] = InkSlot{0x03, 0x01, 70, 0};   // cyan
+    state.inks[2] = InkSlot{0x04, 0x02, 50, 0};   // magenta
+    state.inks[3] = InkSlot{0x05, 0x03, 30, 0};   // yellow
+    return state;
+}
+
+PrinterConfig SampleConfig(const char* printerName, const char* portName, bool network)
+{
+    PrinterConfig config{};
+    CopyName(config.printerName, sizeof(config.printerName), printerName);
+    CopyName(config.portName, sizeof(config.portName), portName);
+    SetModel(config, "VK-S700");
+    const uint16_t wNetwork = network ? kModeNetwork : 0;
+    config.channelCount = 2;
+    config.channels[0] = Channel{kStatusChannelId, static_cast<uint16_t>(kModeStatus | kModeRead | kModeWrite | wNetwork)};
+    config.channels[1] = Channel{kCommandChannelId, static_cast<uint16_t>(kModeRead | kModeWrite | wNetwork)};
+    return config;
+}
+
+void SetModel(PrinterConfig& config, const char* model)
+{
+    const char* pszModel = model != nullptr ? model : "";
+    std::snprintf(config.deviceId, sizeof(config.deviceId),
+                  "MFG:VOREK;CMD:VKCMD,BDC;MDL:%s;CLS:PRINTER;DES:VOREK %s;", pszModel, pszModel);
+}
+
+}  // namespace sim

@@ -1,0 +1,174 @@
+#include "tests/support/test_support.h"
+
+#include <shlobj.h>
+
+#include "outside/sample/sample_install.h"
+#include "shared/win_util.h"
+
+namespace pmtest {
+
+std::wstring BinDir() {
+    wchar_t sz[MAX_PATH] = {};
+    DWORD n = ::GetModuleFileNameW(nullptr, sz, MAX_PATH);
+    return pm::FolderOf(std::wstring(sz, n));
+}
+
+namespace {
+
+std::wstring FileSafe(const std::wstring& strName) {
+    std::wstring strOut;
+    for (wchar_t c : strName) strOut += (iswalnum(c) ? c : L'_');
+    return strOut;
+}
+
+}  // namespace
+
+CTestDriver::CTestDriver(std::wstring strDriverName, const Files& files) : m_strDriverName(std::move(strDriverName)) {
+    // Files are staged in the spooler's driver root under names of this driver's own, so that
+    // drivers of parallel tests never share a file.
+    const std::wstring strRoot = sample::SpoolerDriverRoot();
+    const std::wstring strStem = FileSafe(m_strDriverName);
+    sample::DriverPackage package;
+    package.strDriverName = m_strDriverName;
+    package.strDataFile = strStem + L".DAT";
+    const std::wstring strInfName = strStem + L".INF";
+    std::wstring strProfile = files.strProfile;
+    if (!sample::WriteUtf16Text(strRoot + L"\\" + package.strDataFile, strProfile) ||
+        !sample::WriteBytes(strRoot + L"\\" + strInfName, files.strInstallInfo)) {
+        m_dwError = ::GetLastError();
+        return;
+    }
+    package.vecFiles.push_back(strInfName);
+    for (const std::wstring& strFile : files.vecBinFiles) {
+        if (!::CopyFileW((BinDir() + L"\\" + strFile).c_str(), (strRoot + L"\\" + strFile).c_str(), FALSE)) {
+            m_dwError = ::GetLastError();
+            return;
+        }
+        package.vecFiles.push_back(strFile);
+    }
+    for (const auto& [strFrom, strTo] : files.vecRenamed) {
+        if (!::CopyFileW((BinDir() + L"\\" + strFrom).c_str(), (strRoot + L"\\" + strTo).c_str(), FALSE)) {
+            m_dwError = ::GetLastError();
+            return;
+        }
+        package.vecFiles.push_back(strTo);
+    }
+    m_vecPlaced = {package.strDataFile, strInfName};
+    m_bInstalled = sample::InstallDriver(package, strRoot, m_strDriverDir);
+    if (!m_bInstalled) m_dwError = ::GetLastError();
+}
+
+CTestDriver::~CTestDriver() {
+    if (m_bInstalled) sample::RemoveDriver(m_strDriverName);
+    // The files named after this driver go with it; shared ones (libraries) stay for others.
+    for (const std::wstring& strFile : m_vecPlaced) {
+        ::DeleteFileW((sample::SpoolerDriverRoot() + L"\\" + strFile).c_str());
+        if (!m_strDriverDir.empty()) ::DeleteFileW((m_strDriverDir + L"\\" + strFile).c_str());
+    }
+}
+
+CTestPrinter::CTestPrinter(std::wstring strPrinterName, const std::wstring& strDriverName, const std::wstring& strPort)
+    : m_strName(std::move(strPrinterName)) {
+    sample::RemovePrinter(m_strName);  // left over by an aborted run
+    m_bAdded = sample::InstallPrinter(m_strName, strDriverName, strPort);
+}
+
+CTestPrinter::~CTestPrinter() {
+    if (m_bAdded) sample::RemovePrinter(m_strName);
+}
+
+std::string InstallInfoText(const std::wstring& strDriverName,
+                            const std::vector<std::pair<std::string, std::string>>& vecValues) {
+    std::string strText = "[Install]\r\nREGPATH=DRV,\"HKEY_LOCAL_MACHINE\\Software\\VOREK\\HLX3\\Driver\\" +
+                          ToUtf8(strDriverName) + "\"\r\n";
+    for (const auto& [strName, strValue] : vecValues) {
+        strText += "REGENTER=DRV,\"" + strName + "\"," + strValue + "\r\n";
+    }
+    return strText;
+}
+
+std::wstring ProfileText(const std::wstring& strModelId, const std::wstring& strInstallInfoFile) {
+    return L"[" + strModelId + L"]\nINKCOLORNUM=4\n\n[Language]\nENU=09,01\n\n[ENU]\nResDll=VKS700RE.DLL\n\n" +
+           L"[User Mode Printer Driver Information]\nSADatI=" + strInstallInfoFile + L"\n";
+}
+
+void SetTraceSwitch(bool bOn) {
+    pm::CScopedRegKey key;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Vorek\\HLX3", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                          key.Receive(), nullptr) != ERROR_SUCCESS) {
+        return;
+    }
+    DWORD dwValue = bOn ? 1 : 0;
+    ::RegSetValueExW(key.Get(), L"log", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), sizeof(dwValue));
+}
+
+std::wstring TraceFilePath() {
+    wchar_t sz[MAX_PATH] = {};
+    ::SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, sz);
+    return std::wstring(sz) + L"\\VOREK\\HLX3\\HLX4.LOG";
+}
+
+std::wstring ReadTraceFile() {
+    pm::CScopedFile file(::CreateFileW(TraceFilePath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file.IsValid()) return {};
+    DWORD dwSize = ::GetFileSize(file.Get(), nullptr);
+    std::wstring strText(dwSize / 2, L'\0');
+    DWORD dwRead = 0;
+    ::ReadFile(file.Get(), strText.data(), dwSize & ~1u, &dwRead, nullptr);
+    if (!strText.empty() && strText[0] == 0xFEFF) strText.erase(0, 1);
+    return strText;
+}
+
+void DeleteTraceFile() { ::DeleteFileW(TraceFilePath().c_str()); }
+
+std::string ToUtf8(std::wstring_view text) {
+    if (text.empty()) return {};
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string strOut(static_cast<size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), strOut.data(), n, nullptr, nullptr);
+    return strOut;
+}
+
+std::wstring Widen(std::string_view text) { return std::wstring(text.begin(), text.end()); }
+
+bool SaveScreenBitmap(const RECT& rect, const std::wstring& strPath) {
+    const int cx = rect.right - rect.left, cy = rect.bottom - rect.top;
+    if (cx <= 0 || cy <= 0) return false;
+    HDC hScreen = ::GetDC(nullptr);
+    HDC hMem = ::CreateCompatibleDC(hScreen);
+    BITMAPINFO bmi = {};
+    bmi.bmiHeader.biSize = sizeof(bmi.bmiHeader);
+    bmi.bmiHeader.biWidth = cx;
+    bmi.bmiHeader.biHeight = cy;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 24;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    void* pBits = nullptr;
+    HBITMAP hBitmap = ::CreateDIBSection(hScreen, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    bool bOk = false;
+    if (hBitmap != nullptr) {
+        HGDIOBJ hOld = ::SelectObject(hMem, hBitmap);
+        bOk = ::BitBlt(hMem, 0, 0, cx, cy, hScreen, rect.left, rect.top, SRCCOPY) != FALSE;
+        ::SelectObject(hMem, hOld);
+        ::GdiFlush();
+        if (bOk) {
+            const DWORD dwStride = ((static_cast<DWORD>(cx) * 3 + 3) & ~3u);
+            const DWORD dwImage = dwStride * static_cast<DWORD>(cy);
+            BITMAPFILEHEADER file = {};
+            file.bfType = 0x4D42;
+            file.bfOffBits = sizeof(file) + sizeof(bmi.bmiHeader);
+            file.bfSize = file.bfOffBits + dwImage;
+            std::string strBytes(reinterpret_cast<const char*>(&file), sizeof(file));
+            strBytes.append(reinterpret_cast<const char*>(&bmi.bmiHeader), sizeof(bmi.bmiHeader));
+            strBytes.append(static_cast<const char*>(pBits), dwImage);
+            bOk = sample::WriteBytes(strPath, strBytes);
+        }
+        ::DeleteObject(hBitmap);
+    }
+    ::DeleteDC(hMem);
+    ::ReleaseDC(nullptr, hScreen);
+    return bOk;
+}
+
+}  // namespace pmtest
