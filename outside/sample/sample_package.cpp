@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "outside/sample/sample_install.h"
+#include "outside/simprinter/sim_control.h"
 
 namespace sample {
 
@@ -47,6 +48,16 @@ bool InstallSamplePackage(const std::wstring& strSourceDir, std::wstring& strRep
         return false;
     }
     strReport += L"BXAPI.DLL in " + std::wstring(szSystem) + L"\n";
+
+    // The simulated printer answers for both printers: ready, on a local and a network connection.
+    sim::CSimControl simControl;
+    if (!simControl.IsOpen() ||
+        !simControl.SetPrinter(sim::SampleConfig("VOREK VK-S700", "LPT1:", false), sim::ReadyState()) ||
+        !simControl.SetPrinter(sim::SampleConfig("VOREK VK-S700 (Network)", "FILE:", true), sim::ReadyState())) {
+        strReport = L"cannot set up the simulated printer";
+        return false;
+    }
+    strReport += L"simulated printer: " + simControl.StateFilePath() + L"\n";
     return true;
 }
 

@@ -136,7 +136,11 @@ bool ParseHexBytes(const std::vector<std::string>& vecArgs, size_t nFirst, std::
 {
     std::string strDigits;
     for (size_t i = nFirst; i < vecArgs.size(); ++i) {
-        strDigits += vecArgs[i];
+        for (char ch : vecArgs[i]) {
+            if (ch != ' ' && ch != '\t') {
+                strDigits += ch;
+            }
+        }
     }
     if (strDigits.size() % 2 != 0) {
         return false;

@@ -1,0 +1,174 @@
+// pmdemo: walks the monitoring library through a few states and faults of the simulated printer
+// and prints what a caller sees: the result of PrGetPrinterStatus, the reply bytes in hex and the
+// trace lines the call wrote. Run in a prefix where the sample package is installed.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "outside/sample/sample_package.h"
+#include "outside/simprinter/reply_builder.h"
+#include "outside/simprinter/sim_control.h"
+#include "shared/win_util.h"
+
+namespace {
+
+using GetStatusFn = int(__cdecl*)(const char*, BYTE**);
+using ReleaseFn = void(__cdecl*)(BYTE*);
+
+constexpr char kPrinter[] = "VOREK VK-S700";
+
+std::wstring TracePath() {
+    wchar_t sz[MAX_PATH] = {};
+    DWORD n = ::ExpandEnvironmentStringsW(L"%ProgramData%\\VOREK\\HLX3\\HLX4.LOG", sz, MAX_PATH);
+    return (n > 0 && n <= MAX_PATH) ? sz : L"C:\\ProgramData\\VOREK\\HLX3\\HLX4.LOG";
+}
+
+void SetTraceSwitch(DWORD dwOn) {
+    pm::CScopedRegKey key;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Vorek\\HLX3", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                          key.Receive(), nullptr) == ERROR_SUCCESS) {
+        ::RegSetValueExW(key.Get(), L"log", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwOn), sizeof(dwOn));
+    }
+}
+
+// The trace file's lines, without the byte-order mark.
+std::string TraceText() {
+    pm::CScopedFile file(::CreateFileW(TracePath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, 0, nullptr));
+    if (!file.IsValid()) return {};
+    DWORD dwSize = ::GetFileSize(file.Get(), nullptr);
+    std::wstring strText(dwSize / 2, L'\0');
+    DWORD dwRead = 0;
+    ::ReadFile(file.Get(), strText.data(), dwSize & ~1u, &dwRead, nullptr);
+    if (!strText.empty() && strText[0] == 0xFEFF) strText.erase(0, 1);
+    std::string strOut;
+    pm::WideToAnsi(strText, strOut);
+    return strOut;
+}
+
+class CDemo {
+public:
+    bool Start() {
+        SetTraceSwitch(1);  // the library reads the switch when it loads
+        m_hCore = ::LoadLibraryW(L"pmcore.dll");
+        SetTraceSwitch(0);
+        if (m_hCore == nullptr) return false;
+        m_pGet = reinterpret_cast<GetStatusFn>(reinterpret_cast<void*>(::GetProcAddress(m_hCore, "PrGetPrinterStatus")));
+        m_pRelease = reinterpret_cast<ReleaseFn>(reinterpret_cast<void*>(::GetProcAddress(m_hCore, "PrReleasePrinterStatus")));
+        return m_pGet && m_pRelease && m_sim.IsOpen();
+    }
+    ~CDemo() {
+        if (m_hCore) ::FreeLibrary(m_hCore);
+    }
+
+    sim::CSimControl& Sim() { return m_sim; }
+
+    // One read, shown with its result, reply and trace.
+    void Read(const char* pszTitle, const char* pszPrinter = kPrinter, bool bShowTrace = true) {
+        ::DeleteFileW(TracePath().c_str());
+        BYTE* pStatus = nullptr;
+        int nResult = m_pGet(pszPrinter, &pStatus);
+        std::printf("\n=== %s\n", pszTitle);
+        std::printf("PrGetPrinterStatus(\"%s\") = %d\n", pszPrinter, nResult);
+        if (nResult > 0 && pStatus != nullptr) {
+            std::printf("reply (%d bytes): %s\n", nResult, sim::HexText(pStatus, static_cast<size_t>(nResult)).c_str());
+        }
+        m_pRelease(pStatus);
+        if (bShowTrace) {
+            std::printf("trace:\n");
+            std::string strTrace = TraceText();
+            size_t nStart = 0;
+            while (nStart < strTrace.size()) {
+                size_t nEnd = strTrace.find('\n', nStart);
+                std::string strLine = strTrace.substr(nStart, nEnd - nStart);
+                if (!strLine.empty() && strLine.back() == '\r') strLine.pop_back();
+                if (strLine.find(';') != std::string::npos) std::printf("  | %s\n", strLine.c_str());
+                if (nEnd == std::string::npos) break;
+                nStart = nEnd + 1;
+            }
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    HMODULE m_hCore = nullptr;
+    GetStatusFn m_pGet = nullptr;
+    ReleaseFn m_pRelease = nullptr;
+    sim::CSimControl m_sim;
+};
+
+sim::Fault MakeFault(sim::FaultKind kind, sim::Phase phase, int32_t nValue = 0) {
+    sim::Fault fault;
+    fault.kind = kind;
+    fault.phase = phase;
+    fault.value = nValue;
+    return fault;
+}
+
+}  // namespace
+
+int main() {
+    CDemo demo;
+    if (!demo.Start()) {
+        std::fprintf(stderr, "pmdemo: pmcore.dll or the simulated printer is not available\n");
+        return 1;
+    }
+    sim::CSimControl& simControl = demo.Sim();
+    simControl.ClearFaults();
+    const sim::PrinterConfig config = sim::SampleConfig(kPrinter, "LPT1:", false);
+
+    sim::PrinterState ready = sim::ReadyState();
+    simControl.SetPrinter(config, ready);
+    demo.Read("Ready printer, binary reply");
+
+    sim::PrinterState inkOut = ready;
+    inkOut.statusCode = 0x00;
+    inkOut.errorCode = 0x05;
+    inkOut.inks[2].remaining = 0;  // magenta is empty
+    inkOut.hasJob = true;
+    inkOut.jobId = 17;
+    std::snprintf(inkOut.jobName, sizeof(inkOut.jobName), "%s", "Quarterly report.pdf");
+    simControl.SetState(kPrinter, inkOut);
+    demo.Read("A cartridge runs out while a job prints", kPrinter, false);
+
+    sim::PrinterState ascii = ready;
+    ascii.format = sim::ReplyFormat::Ascii;
+    simControl.SetState(kPrinter, ascii);
+    demo.Read("The same printer answering in the ASCII format", kPrinter, false);
+
+    // A scenario over time: ready, printing, then out of paper, one step a second.
+    sim::ScenarioStep steps[3] = {{ready, 1000}, {ready, 1000}, {ready, 0}};
+    steps[1].state.statusCode = 0x03;
+    steps[1].state.hasJob = true;
+    steps[1].state.jobId = 18;
+    std::snprintf(steps[1].state.jobName, sizeof(steps[1].state.jobName), "%s", "Photo.jpg");
+    steps[2].state.statusCode = 0x00;
+    steps[2].state.errorCode = 0x06;
+    simControl.SetScenario(kPrinter, steps, 3, false);
+    for (int i = 0; i < 3; ++i) {
+        char szTitle[64];
+        std::snprintf(szTitle, sizeof(szTitle), "Scenario, second %d", i);
+        demo.Read(szTitle, kPrinter, false);
+        ::Sleep(1000);
+    }
+    simControl.SetState(kPrinter, ready);
+
+    simControl.SetFault(sim::Entry::GetStatus, MakeFault(sim::FaultKind::Return, sim::Phase::First, -17));
+    demo.Read("The printer cannot answer now (-17)");
+    simControl.ClearFaults();
+
+    simControl.SetFault(sim::Entry::GetStatus, MakeFault(sim::FaultKind::Crash, sim::Phase::Second));
+    demo.Read("An access violation inside BXGetStatus");
+    simControl.ClearFaults();
+
+    sim::PrinterConfig otherModel = config;
+    sim::SetModel(otherModel, "VK-S800");
+    simControl.SetPrinter(otherModel, ready);
+    demo.Read("The printer on the port is another model");
+    simControl.SetPrinter(config, ready);
+
+    demo.Read("A printer the spooler does not know", "No Such Printer");
+    return 0;
+}

@@ -1,0 +1,258 @@
+#include "tests/outside/outside_test_util.h"
+
+#include <cwchar>
+
+#include "outside/simprinter/reply_builder.h"
+#include "outside/simprinter/sim_shared.h"
+#include "tests/support/test_support.h"
+
+namespace simtest {
+namespace {
+
+constexpr DWORD kChildTimeoutMs = 30000;
+
+std::wstring Quote(const std::wstring& strArg)
+{
+    std::wstring strOut = L"\"";
+    for (wchar_t ch : strArg) {
+        if (ch == L'"') {
+            strOut += L'\\';
+        }
+        strOut += ch;
+    }
+    return strOut + L"\"";
+}
+
+// This process's environment with `extraEnv` set on top, as a block for CreateProcessW.
+std::wstring EnvironmentBlock(const std::vector<std::pair<std::wstring, std::wstring>>& extraEnv)
+{
+    std::vector<std::wstring> vecVars;
+    if (wchar_t* pszBlock = GetEnvironmentStringsW()) {
+        for (const wchar_t* psz = pszBlock; *psz != L'\0'; psz += wcslen(psz) + 1) {
+            vecVars.emplace_back(psz);
+        }
+        FreeEnvironmentStringsW(pszBlock);
+    }
+    for (const auto& [strName, strValue] : extraEnv) {
+        std::erase_if(vecVars, [&](const std::wstring& strVar) {
+            return strVar.size() > strName.size() && strVar[strName.size()] == L'=' &&
+                   _wcsnicmp(strVar.c_str(), strName.c_str(), strName.size()) == 0;
+        });
+        vecVars.push_back(strName + L"=" + strValue);
+    }
+    std::wstring strBlock;
+    for (const std::wstring& strVar : vecVars) {
+        strBlock += strVar;
+        strBlock += L'\0';
+    }
+    strBlock += L'\0';
+    return strBlock;
+}
+
+}  // namespace
+
+CBxLibrary::CBxLibrary(const wchar_t* pszFileName)
+{
+    m_hModule = LoadLibraryW((pmtest::BinDir() + L"\\" + pszFileName).c_str());
+    Initialize = ProcAs<PfnNoArgs>("BXInitialize");
+    Release = ProcAs<PfnNoArgs>("BXRelease");
+    GetAvailableChannel = ProcAs<PfnGetAvailableChannel>("BXGetAvailableChannel");
+    GetDeviceID = ProcAs<PfnGetDeviceID>("BXGetDeviceID");
+    OpenChannel = ProcAs<PfnOpenChannel>("BXOpenChannel");
+    CloseChannel = ProcAs<PfnHandle>("BXCloseChannel");
+    GetStatus = ProcAs<PfnGetStatus>("BXGetStatus");
+    Send = ProcAs<PfnSend>("BXSend");
+    Receive = ProcAs<PfnReceive>("BXReceive");
+    ReceiveCancel = ProcAs<PfnHandle>("BXReceiveCancel");
+    SetOption = ProcAs<PfnSetOption>("BXSetOption");
+    GetOption = ProcAs<PfnGetOption>("BXGetOption");
+}
+
+CBxLibrary::~CBxLibrary()
+{
+    if (m_hModule != nullptr) {
+        FreeLibrary(m_hModule);
+    }
+}
+
+bool CBxLibrary::Complete() const
+{
+    return Initialize && Release && GetAvailableChannel && GetDeviceID && OpenChannel && CloseChannel && GetStatus &&
+           Send && Receive && ReceiveCancel && SetOption && GetOption;
+}
+
+CBxLibrary& Bx()
+{
+    static CBxLibrary library(L"BXAPI.DLL");
+    return library;
+}
+
+void SimTest::SetUp()
+{
+    ASSERT_TRUE(m_control.IsOpen());
+    ASSERT_TRUE(Bx().Complete());
+    m_control.Reset();
+    ASSERT_TRUE(m_control.SetPrinter(sim::SampleConfig(kPrinter, kPort, false), sim::ReadyState()));
+    ASSERT_EQ(Bx().Initialize(), 0);
+    m_control.ResetCounts();
+}
+
+void SimTest::TearDown()
+{
+    m_control.ClearFaults();
+    Bx().Release();
+}
+
+int SimTest::OpenStatus()
+{
+    const int handle = Bx().OpenChannel(1, kPrinter, sim::kStatusChannelId);
+    EXPECT_GT(handle, 0);
+    return handle;
+}
+
+Bytes SimTest::ReadStatus(int handle, int* result)
+{
+    unsigned long size = 0;
+    int first = Bx().GetStatus(handle, nullptr, &size);
+    if (first != sim::kResultSizeReturned) {
+        if (result != nullptr) {
+            *result = first;
+        }
+        return {};
+    }
+    Bytes reply(size + 1);
+    const int second = Bx().GetStatus(handle, reply.data(), &size);
+    if (result != nullptr) {
+        *result = second;
+    }
+    if (second < 0) {
+        return {};
+    }
+    reply.resize(static_cast<size_t>(second));
+    return reply;
+}
+
+ChildRun RunChild(const std::wstring& commandLine, const std::vector<std::pair<std::wstring, std::wstring>>& extraEnv)
+{
+    ChildRun run;
+    SECURITY_ATTRIBUTES security{sizeof(security), nullptr, TRUE};
+    HANDLE hRead = nullptr;
+    HANDLE hWrite = nullptr;
+    if (!CreatePipe(&hRead, &hWrite, &security, 0)) {
+        return run;
+    }
+    sim::CSimHandle hReadEnd(hRead);
+    sim::CSimHandle hWriteEnd(hWrite);
+    SetHandleInformation(hReadEnd.Get(), HANDLE_FLAG_INHERIT, 0);
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = hWriteEnd.Get();
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    std::wstring strCommand = commandLine;
+    std::wstring strEnvironment = EnvironmentBlock(extraEnv);
+    if (!CreateProcessW(nullptr, strCommand.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                        strEnvironment.data(), nullptr, &startup, &process)) {
+        return run;
+    }
+    sim::CSimHandle hProcess(process.hProcess);
+    sim::CSimHandle hThread(process.hThread);
+    hWriteEnd.Reset();
+
+    const uint64_t qwDeadline = NowMs() + kChildTimeoutMs;
+    for (;;) {
+        DWORD dwAvailable = 0;
+        if (PeekNamedPipe(hReadEnd.Get(), nullptr, 0, nullptr, &dwAvailable, nullptr) && dwAvailable > 0) {
+            char buffer[4096];
+            DWORD dwRead = 0;
+            if (ReadFile(hReadEnd.Get(), buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0) {
+                run.output.append(buffer, dwRead);
+                continue;
+            }
+        }
+        if (WaitForSingleObject(hProcess.Get(), 10) == WAIT_OBJECT_0) {
+            // Whatever is still in the pipe.
+            char buffer[4096];
+            DWORD dwRead = 0;
+            while (PeekNamedPipe(hReadEnd.Get(), nullptr, 0, nullptr, &dwAvailable, nullptr) && dwAvailable > 0 &&
+                   ReadFile(hReadEnd.Get(), buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0) {
+                run.output.append(buffer, dwRead);
+            }
+            break;
+        }
+        if (NowMs() > qwDeadline) {
+            TerminateProcess(hProcess.Get(), 0xDEAD);
+            WaitForSingleObject(hProcess.Get(), 5000);
+            break;
+        }
+    }
+    GetExitCodeProcess(hProcess.Get(), &run.exitCode);
+    return run;
+}
+
+ChildRun RunPmsim(const std::vector<std::wstring>& args)
+{
+    std::wstring strCommand = Quote(pmtest::BinDir() + L"\\pmsim.exe");
+    for (const std::wstring& strArg : args) {
+        strCommand += L" " + Quote(strArg);
+    }
+    return RunChild(strCommand);
+}
+
+CTempFile::CTempFile(const std::string& text)
+{
+    wchar_t szFolder[MAX_PATH] = {};
+    wchar_t szPath[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, szFolder);
+    GetTempFileNameW(szFolder, L"sim", 0, szPath);
+    m_strPath = szPath;
+    const sim::CSimHandle hFile(CreateFileW(szPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD dwWritten = 0;
+    if (hFile.Valid()) {
+        WriteFile(hFile.Get(), text.data(), static_cast<DWORD>(text.size()), &dwWritten, nullptr);
+    }
+}
+
+CTempFile::~CTempFile() { DeleteFileW(m_strPath.c_str()); }
+
+std::string Hex(const Bytes& bytes) { return sim::HexText(bytes.data(), bytes.size()); }
+
+CAsyncCall::CAsyncCall(std::function<int()> fnCall) : m_fnCall(std::move(fnCall))
+{
+    m_hThread.Reset(CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr));
+}
+
+CAsyncCall::~CAsyncCall()
+{
+    if (m_hThread.Valid()) {
+        WaitForSingleObject(m_hThread.Get(), 70000);
+    }
+}
+
+bool CAsyncCall::Wait(DWORD dwMs) const
+{
+    return m_hThread.Valid() && WaitForSingleObject(m_hThread.Get(), dwMs) == WAIT_OBJECT_0;
+}
+
+DWORD CAsyncCall::ExitCode() const
+{
+    DWORD dwCode = 0;
+    if (m_hThread.Valid()) {
+        GetExitCodeThread(m_hThread.Get(), &dwCode);
+    }
+    return dwCode;
+}
+
+DWORD WINAPI CAsyncCall::ThreadProc(void* pParam)
+{
+    auto* pSelf = static_cast<CAsyncCall*>(pParam);
+    pSelf->m_nResult = pSelf->m_fnCall();
+    return 0;
+}
+
+uint64_t NowMs() { return GetTickCount64(); }
+
+}  // namespace simtest
