@@ -9,18 +9,6 @@
 
 namespace pm {
 
-bool GetPrinterDriverName(const std::wstring& strPrinterName, std::wstring& strDriverName) {
-    strDriverName.clear();
-    CScopedPrinter printer = OpenPrinterForUse(strPrinterName);
-    if (!printer.IsValid()) return false;
-    std::string info = GetPrinterInfo(printer.Get(), 2);
-    if (info.empty()) return false;
-    const PRINTER_INFO_2W* pInfo = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
-    if (pInfo->pDriverName == nullptr || *pInfo->pDriverName == L'\0') return false;
-    strDriverName = pInfo->pDriverName;
-    return true;
-}
-
 int GetHlxDrvRegData(const std::wstring& strPrinterName, const std::wstring& strValueName, std::wstring& strOut) {
     CTraceScope trace(L"GetHlxDrvRegData");
     strOut.clear();

@@ -8,9 +8,6 @@ namespace pm {
 // Result of the lookups when the printer cannot be opened or names no driver.
 constexpr int HLX_ERR_NO_DRIVER = -52;
 
-// The driver name of a spooler printer (information level 2); false when it cannot be read.
-bool GetPrinterDriverName(const std::wstring& strPrinterName, std::wstring& strDriverName);
-
 // Looks strValueName up under "Software\VOREK\HLX3\Driver\" + the printer's driver name in the
 // printer's install information. Returns 1 with the value in strOut (empty when absent), or
 // HLX_ERR_NO_DRIVER.

@@ -37,6 +37,18 @@ std::string GetPrinterDriverInfo(HANDLE hPrinter, DWORD dwLevel) {
     });
 }
 
+bool GetPrinterDriverName(const std::wstring& strPrinterName, std::wstring& strDriverName) {
+    strDriverName.clear();
+    CScopedPrinter printer = OpenPrinterForUse(strPrinterName);
+    if (!printer.IsValid()) return false;
+    std::string info = GetPrinterInfo(printer.Get(), 2);
+    if (info.empty()) return false;
+    const PRINTER_INFO_2W* pInfo = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    if (pInfo->pDriverName == nullptr || *pInfo->pDriverName == L'\0') return false;
+    strDriverName = pInfo->pDriverName;
+    return true;
+}
+
 bool WideToAnsi(const std::wstring& strWide, std::string& strAnsi) {
     strAnsi.clear();
     if (strWide.empty()) return true;

@@ -89,6 +89,9 @@ using CScopedGlobal = CScopedHandle<GlobalMemoryTraits>;
 // Opens a spooler printer for use. Returns an invalid owner when the name is empty or unknown.
 CScopedPrinter OpenPrinterForUse(const std::wstring& strPrinterName);
 
+// The driver name of a spooler printer (information level 2); false when it cannot be read.
+bool GetPrinterDriverName(const std::wstring& strPrinterName, std::wstring& strDriverName);
+
 // Reads a spooler information block (printer level n, driver level n) into a byte buffer that
 // keeps the strings it points to alive. Empty when the call fails.
 std::string GetPrinterInfo(HANDLE hPrinter, DWORD dwLevel);

@@ -150,7 +150,7 @@ ChildRun RunChild(const std::wstring& commandLine, const std::vector<std::pair<s
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = hWriteEnd.Get();
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdError = hWriteEnd.Get();
     PROCESS_INFORMATION process{};
     std::wstring strCommand = commandLine;
     std::wstring strEnvironment = EnvironmentBlock(extraEnv);

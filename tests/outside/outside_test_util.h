@@ -90,7 +90,7 @@ protected:
 // Result and output of a finished child process.
 struct ChildRun {
     DWORD exitCode = 0xFFFFFFFF;
-    std::string output;     // what it wrote to its standard output
+    std::string output;     // what it wrote to its standard output and error
 };
 
 // Runs `commandLine` (the program path first, quoted as needed) with `extraEnv` added to this

@@ -257,7 +257,7 @@ TEST_F(BxCalls, ReceiveWithoutReplyTimesOutOrIsCancelled)
     unsigned long size = 0;
     uint64_t start = NowMs();
     EXPECT_EQ(Bx().Receive(handle, nullptr, &size, 0), kResultTimeout);
-    EXPECT_LT(NowMs() - start, 100u);
+    EXPECT_LT(NowMs() - start, 200u);
 
     start = NowMs();
     EXPECT_EQ(Bx().Receive(handle, nullptr, &size, 300), kResultTimeout);

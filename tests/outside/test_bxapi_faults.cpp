@@ -409,12 +409,12 @@ PrinterState WithStatus(uint8_t statusCode, PrinterState state = ReadyState())
     return state;
 }
 
-// Reads the status every 20 ms for `durationMs`; the status codes seen, each change once,
-// with the time it was first seen.
-std::vector<std::pair<int, uint64_t>> WatchStatus(const std::function<Bytes()>& read, uint64_t durationMs)
+// Reads the status every 20 ms until `durationMs` after `start`; the status codes seen, each
+// change once, with the time since `start` it was first seen.
+std::vector<std::pair<int, uint64_t>> WatchStatus(const std::function<Bytes()>& read, uint64_t durationMs,
+                                                  uint64_t start = NowMs())
 {
     std::vector<std::pair<int, uint64_t>> seen;
-    const uint64_t start = NowMs();
     while (NowMs() - start < durationMs) {
         const int code = StatusCodeOf(read());
         if (seen.empty() || seen.back().first != code) {
@@ -430,14 +430,15 @@ using SimScenario = BxFaults;
 TEST_F(SimScenario, StepsFollowTheirDurationsAndTheLastHolds)
 {
     const ScenarioStep steps[] = {{WithStatus(0x03), 400}, {WithStatus(kStatusError), 400}, {WithStatus(kStatusIdle), 100}};
+    const uint64_t start = NowMs();
     ASSERT_TRUE(m_control.SetScenario(kPrinter, steps, 3, false));
-    const auto seen = WatchStatus([this] { return ReadStatus(m_handle); }, 1400);
+    const auto seen = WatchStatus([this] { return ReadStatus(m_handle); }, 1400, start);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].first, 0x03);
     EXPECT_EQ(seen[1].first, kStatusError);
     EXPECT_EQ(seen[2].first, kStatusIdle);
-    EXPECT_GE(seen[1].second, 350u);
-    EXPECT_GE(seen[2].second, 750u);
+    EXPECT_GE(seen[1].second, 385u);
+    EXPECT_GE(seen[2].second, 785u);
 }
 
 TEST_F(SimScenario, LoopStartsOver)
