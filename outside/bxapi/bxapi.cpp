@@ -27,6 +27,19 @@ using namespace sim;
 constexpr size_t kMaxOpenChannels = 64;
 constexpr DWORD kHangSliceMs = 50;
 
+// Decrements a count, never below 0 (a reset may have cleared a shared one meanwhile).
+void DecrementToZero(LONG& lCount)
+{
+    LONG lValue = InterlockedCompareExchange(&lCount, 0, 0);
+    while (lValue > 0) {
+        const LONG lSeen = InterlockedCompareExchange(&lCount, lValue - 1, lValue);
+        if (lSeen == lValue) {
+            break;
+        }
+        lValue = lSeen;
+    }
+}
+
 // An open channel of this process.
 struct CChannel {
     int m_nHandle = 0;
@@ -51,19 +64,9 @@ public:
     bool Ready() const { return m_shared.IsOpen(); }
     CSimShared& Shared() { return m_shared; }
     SharedState& State() { return *m_shared.State(); }
-    bool Initialized() const { return InterlockedCompareExchange(const_cast<LONG*>(&m_lInitCount), 0, 0) > 0; }
+    bool Initialized() { return InterlockedCompareExchange(&m_lInitCount, 0, 0) > 0; }
     void AddInit() { InterlockedIncrement(&m_lInitCount); }
-    void DropInit()
-    {
-        LONG lCount = InterlockedCompareExchange(&m_lInitCount, 0, 0);
-        while (lCount > 0) {
-            const LONG lSeen = InterlockedCompareExchange(&m_lInitCount, lCount - 1, lCount);
-            if (lSeen == lCount) {
-                break;
-            }
-            lCount = lSeen;
-        }
-    }
+    void DropInit() { DecrementToZero(m_lInitCount); }
 
     // Returns the new handle, or kResultTooManyHandles.
     int AddChannel(size_t nPrinter, uint32_t dwGeneration, const Channel& channel)
@@ -152,19 +155,6 @@ private:
     std::vector<std::shared_ptr<CChannel>> m_vecChannels;
     int m_nNextHandle = 1;
 };
-
-// Decrements a shared count, never below 0 (a reset may have cleared it meanwhile).
-void DecrementToZero(LONG& lCount)
-{
-    LONG lValue = InterlockedCompareExchange(&lCount, 0, 0);
-    while (lValue > 0) {
-        const LONG lSeen = InterlockedCompareExchange(&lCount, lValue - 1, lValue);
-        if (lSeen == lValue) {
-            break;
-        }
-        lValue = lSeen;
-    }
-}
 
 // Raises an access violation inside the library, as a broken library would.
 __attribute__((noinline)) void CrashHere()

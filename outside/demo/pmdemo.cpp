@@ -120,7 +120,7 @@ int main() {
     const sim::PrinterConfig config = sim::SampleConfig(kPrinter, "LPT1:", false);
 
     sim::PrinterState ready = sim::ReadyState();
-    simControl.SetPrinter(config, ready);
+    simControl.PutPrinter(config, ready);
     demo.Read("Ready printer, binary reply");
 
     sim::PrinterState inkOut = ready;
@@ -165,9 +165,9 @@ int main() {
 
     sim::PrinterConfig otherModel = config;
     sim::SetModel(otherModel, "VK-S800");
-    simControl.SetPrinter(otherModel, ready);
+    simControl.PutPrinter(otherModel, ready);
     demo.Read("The printer on the port is another model");
-    simControl.SetPrinter(config, ready);
+    simControl.PutPrinter(config, ready);
 
     demo.Read("A printer the spooler does not know", "No Such Printer");
     return 0;

@@ -52,8 +52,8 @@ bool InstallSamplePackage(const std::wstring& strSourceDir, std::wstring& strRep
     // The simulated printer answers for both printers: ready, on a local and a network connection.
     sim::CSimControl simControl;
     if (!simControl.IsOpen() ||
-        !simControl.SetPrinter(sim::SampleConfig("VOREK VK-S700", "LPT1:", false), sim::ReadyState()) ||
-        !simControl.SetPrinter(sim::SampleConfig("VOREK VK-S700 (Network)", "FILE:", true), sim::ReadyState())) {
+        !simControl.PutPrinter(sim::SampleConfig("VOREK VK-S700", "LPT1:", false), sim::ReadyState()) ||
+        !simControl.PutPrinter(sim::SampleConfig("VOREK VK-S700 (Network)", "FILE:", true), sim::ReadyState())) {
         strReport = L"cannot set up the simulated printer";
         return false;
     }

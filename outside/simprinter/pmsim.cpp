@@ -53,7 +53,7 @@ constexpr char kHelp[] =
     "  raw-file FILE                  the bytes of raw faults, from a file\n"
     "  release                        release hung calls\n"
     "  counts                         calls per entry point, calls before BXInitialize, open channels\n"
-    "  reset-counts\n"
+    "  reset-counts                   calls per entry point and calls before BXInitialize to 0\n"
     "\n"
     "Scenario statements (one per line or separated by ';'; '#' starts a comment; numbers are\n"
     "decimal or 0x hexadecimal):\n"
@@ -219,7 +219,7 @@ int CommandAdd(CSimControl& control, const std::vector<std::string>& vecArgs)
     }
     PrinterState state = ReadyState();
     state.format = bAscii ? ReplyFormat::Ascii : ReplyFormat::Binary;
-    return control.SetPrinter(config, state) ? kExitOk : Fail("cannot add " + vecArgs[1] + " (8 printers at most)");
+    return control.PutPrinter(config, state) ? kExitOk : Fail("cannot add " + vecArgs[1] + " (8 printers at most)");
 }
 
 int CommandList(CSimControl& control)

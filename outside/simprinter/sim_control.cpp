@@ -48,7 +48,7 @@ void CSimControl::Reset()
     ReleaseHang();
 }
 
-bool CSimControl::SetPrinter(const PrinterConfig& config, const PrinterState& state)
+bool CSimControl::PutPrinter(const PrinterConfig& config, const PrinterState& state)
 {
     if (!IsOpen() || config.printerName[0] == '\0') {
         return false;
@@ -287,7 +287,6 @@ void CSimControl::ResetCounts()
         InterlockedExchange(&lCount, 0);
     }
     InterlockedExchange(&state.uninitializedCalls, 0);
-    InterlockedExchange(&state.openChannels, 0);
 }
 
 std::vector<uint8_t> CSimControl::LastSent(const char* printerName) const

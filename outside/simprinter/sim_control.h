@@ -36,7 +36,7 @@ public:
     // Adds the printer or replaces the one of the same printer name. Replacing it with another
     // configuration makes the channels opened on it invalid. False when all 8 places are taken
     // or the printer name is empty.
-    bool SetPrinter(const PrinterConfig& config, const PrinterState& state);
+    bool PutPrinter(const PrinterConfig& config, const PrinterState& state);
     bool RemovePrinter(const char* printerName);
     // Sets the state and ends a running scenario.
     bool SetState(const char* printerName, const PrinterState& state);
@@ -58,8 +58,9 @@ public:
 
     uint32_t CallCount(Entry entry) const;
     uint32_t UninitializedCallCount() const;    // calls from a process without BXInitialize in force
-    uint32_t OpenChannelCount() const;          // opened and not closed yet, all processes
-    void ResetCounts();                         // the three counts above
+    void ResetCounts();                         // the two counts above
+    // Channels opened and not closed yet, all processes together (set to 0 only by Reset).
+    uint32_t OpenChannelCount() const;
 
     // What BXSend sent last on a channel of the printer (at most 512 bytes), and the number of sends.
     std::vector<uint8_t> LastSent(const char* printerName) const;

@@ -112,7 +112,7 @@ constexpr size_t kEntryCount = static_cast<size_t>(Entry::Count);
 //   Truncated  the payload cut to `value` bytes (half of it when `value` is 0 or more than it holds);
 //              status reply, device ID, channel list
 //   RawBytes   the bytes set with SetRawReply as the payload: status reply, device ID, channel list,
-//              or a received command reply
+//              or a received command reply (both calls of a size pair need it: leave the phase Any)
 //   Delay      wait `delayMs`, then answer normally
 //   Hang       wait until ReleaseHang (at most `delayMs` when not 0, never more than 60 s), then answer normally
 //   Crash      an access violation inside the entry point (a write through a null pointer)

@@ -98,7 +98,7 @@ protected:
         ASSERT_TRUE(s_pPrinter->IsAdded());
         ASSERT_TRUE(m_sim.IsOpen());
         m_sim.Reset();
-        ASSERT_TRUE(m_sim.SetPrinter(TestConfig(), sim::ReadyState()));
+        ASSERT_TRUE(m_sim.PutPrinter(TestConfig(), sim::ReadyState()));
         LoadCore(false);
     }
     // (Re)loads pmcore.dll with the trace switched on or off; the switch is read at load.
@@ -271,7 +271,7 @@ TEST_F(OneShotReadTest, FaultsWhileReleasingAreIgnored) {
 TEST_F(OneShotReadTest, TheModelMustMatchExactly) {
     sim::PrinterConfig config = TestConfig();
     sim::SetModel(config, "vk-t100");
-    ASSERT_TRUE(m_sim.SetPrinter(config, sim::ReadyState()));
+    ASSERT_TRUE(m_sim.PutPrinter(config, sim::ReadyState()));
     EXPECT_EQ(m_pCore->Read(kPrinterA), -57);
     EXPECT_EQ(Calls(sim::Entry::OpenChannel), 0u);
     EXPECT_EQ(Calls(sim::Entry::Release), 1u);
@@ -306,7 +306,7 @@ TEST_F(OneShotReadTest, ChannelsAreChosenByTheFixedListAndTheStatusBit) {
         sim::PrinterConfig config = TestConfig();
         config.channelCount = static_cast<uint32_t>(c.vecChannels.size());
         for (size_t i = 0; i < c.vecChannels.size(); ++i) config.channels[i] = c.vecChannels[i];
-        ASSERT_TRUE(m_sim.SetPrinter(config, sim::ReadyState()));
+        ASSERT_TRUE(m_sim.PutPrinter(config, sim::ReadyState()));
         pmtest::DeleteTraceFile();
         int nResult = m_pCore->Read(kPrinterA);
         if (c.nExpected == 1) {
@@ -375,7 +375,7 @@ TEST(OneShotLibraryLocationTest, FollowsTheInstallInformation) {
     simControl.Reset();
     sim::PrinterConfig config = sim::SampleConfig(kLocPrinterA, "FILE:", false);
     sim::SetModel(config, kModel);
-    ASSERT_TRUE(simControl.SetPrinter(config, sim::ReadyState()));
+    ASSERT_TRUE(simControl.PutPrinter(config, sim::ReadyState()));
     for (const LocationCase& c : cases) {
         SCOPED_TRACE(c.pszName);
         auto vecValues = c.vecValues;

@@ -92,7 +92,7 @@ void SimTest::SetUp()
     ASSERT_TRUE(m_control.IsOpen());
     ASSERT_TRUE(Bx().Complete());
     m_control.Reset();
-    ASSERT_TRUE(m_control.SetPrinter(sim::SampleConfig(kPrinter, kPort, false), sim::ReadyState()));
+    ASSERT_TRUE(m_control.PutPrinter(sim::SampleConfig(kPrinter, kPort, false), sim::ReadyState()));
     ASSERT_EQ(Bx().Initialize(), 0);
     m_control.ResetCounts();
 }

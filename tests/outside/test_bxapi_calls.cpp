@@ -71,7 +71,7 @@ TEST_F(BxCalls, ChannelListLocalAndNetwork)
 {
     for (const bool network : {false, true}) {
         SCOPED_TRACE(network ? "network" : "local");
-        ASSERT_TRUE(m_control.SetPrinter(SampleConfig(kPrinter, kPort, network), ReadyState()));
+        ASSERT_TRUE(m_control.PutPrinter(SampleConfig(kPrinter, kPort, network), ReadyState()));
         unsigned long size = 0;
         ASSERT_EQ(Bx().GetAvailableChannel(1, kPrinter, nullptr, &size), kResultSizeReturned);
         ASSERT_EQ(size, 16u);
@@ -194,10 +194,10 @@ TEST_F(BxCalls, ReplacingOrRemovingThePrinterInvalidatesItsChannels)
     int handle = OpenStatus();
     PrinterState other = ReadyState();
     other.statusCode = 0x03;
-    ASSERT_TRUE(m_control.SetPrinter(config, other));   // same configuration: the channel lives on
+    ASSERT_TRUE(m_control.PutPrinter(config, other));   // same configuration: the channel lives on
     EXPECT_EQ(ReadStatus(handle), BuildStatusReply(other));
 
-    ASSERT_TRUE(m_control.SetPrinter(SampleConfig(kPrinter, "USB002", false), other));
+    ASSERT_TRUE(m_control.PutPrinter(SampleConfig(kPrinter, "USB002", false), other));
     int result = 0;
     EXPECT_TRUE(ReadStatus(handle, &result).empty());
     EXPECT_EQ(result, kResultBadHandle);
@@ -205,10 +205,10 @@ TEST_F(BxCalls, ReplacingOrRemovingThePrinterInvalidatesItsChannels)
 
     for (const auto& drop : {std::function<void()>([&] { m_control.RemovePrinter(kPrinter); }),
                              std::function<void()>([&] { m_control.Reset(); })}) {
-        ASSERT_TRUE(m_control.SetPrinter(config, ReadyState()));
+        ASSERT_TRUE(m_control.PutPrinter(config, ReadyState()));
         handle = OpenStatus();
         drop();
-        ASSERT_TRUE(m_control.SetPrinter(config, ReadyState()));   // a new printer of the same name
+        ASSERT_TRUE(m_control.PutPrinter(config, ReadyState()));   // a new printer of the same name
         EXPECT_TRUE(ReadStatus(handle, &result).empty());
         EXPECT_EQ(result, kResultBadHandle);
         Bx().CloseChannel(handle);
@@ -220,9 +220,9 @@ TEST_F(BxCalls, EightPrintersAtMost)
     for (int i = 1; i < 8; ++i) {
         const std::string name = "Extra " + std::to_string(i);
         const std::string port = "LPT" + std::to_string(i) + ":";
-        ASSERT_TRUE(m_control.SetPrinter(SampleConfig(name.c_str(), port.c_str(), false), ReadyState()));
+        ASSERT_TRUE(m_control.PutPrinter(SampleConfig(name.c_str(), port.c_str(), false), ReadyState()));
     }
-    EXPECT_FALSE(m_control.SetPrinter(SampleConfig("Ninth", "COM9:", false), ReadyState()));
+    EXPECT_FALSE(m_control.PutPrinter(SampleConfig("Ninth", "COM9:", false), ReadyState()));
     EXPECT_EQ(m_control.Printers().size(), 8u);
 
     PrinterState state = ReadyState();
@@ -316,8 +316,9 @@ TEST_F(BxCalls, EveryEntryCountsItsCalls)
 
     m_control.ResetCounts();
     EXPECT_EQ(m_control.CallCount(Entry::GetStatus), 0u);
-    EXPECT_EQ(m_control.OpenChannelCount(), 0u);
+    EXPECT_EQ(m_control.OpenChannelCount(), 1u);     // not a call count: the channel is still open
     Bx().CloseChannel(handle);
+    EXPECT_EQ(m_control.OpenChannelCount(), 0u);
 }
 
 TEST_F(BxCalls, CallsWithoutInitializeStillWorkButAreCounted)

@@ -244,7 +244,7 @@ TEST_F(BxFaults, RawBytesAsACommandReplyAndClearedByReset)
 
     // Reset forgets the bytes: a raw reply is then empty.
     m_control.Reset();
-    ASSERT_TRUE(m_control.SetPrinter(m_config, ReadyState()));
+    ASSERT_TRUE(m_control.PutPrinter(m_config, ReadyState()));
     m_control.SetFault(Entry::GetDeviceID, MakeFault(FaultKind::RawBytes));
     const PairRun empty = RunPair(DeviceIdCall());
     EXPECT_EQ(empty.first, kResultSizeReturned);

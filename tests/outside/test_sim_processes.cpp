@@ -1,6 +1,8 @@
 // The simulated printers seen from other processes: pmsim.exe, and this program started again
 // as a child that reads the status through BXAPI.DLL; and instances that do not meet.
+#include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <sstream>
 #include <string>
 
@@ -24,9 +26,11 @@ std::wstring Widen(const std::string& text) { return std::wstring(text.begin(), 
 TEST(SimChild, DISABLED_ReadStatusOnce)
 {
     wchar_t szInstance[128] = {};
-    char szPrinter[128] = {};
+    wchar_t szPrinterWide[128] = {};
     ASSERT_GT(GetEnvironmentVariableW(L"PM_OUTSIDE_CHILD_INSTANCE", szInstance, 128), 0u);
-    ASSERT_GT(GetEnvironmentVariableA("PM_OUTSIDE_CHILD_PRINTER", szPrinter, 128), 0u);
+    ASSERT_GT(GetEnvironmentVariableW(L"PM_OUTSIDE_CHILD_PRINTER", szPrinterWide, 128), 0u);
+    const std::string strPrinter(szPrinterWide, szPrinterWide + wcslen(szPrinterWide));   // ASCII names only
+    const char* szPrinter = strPrinter.c_str();
     // Before the library's first call, which picks the instance.
     SetEnvironmentVariableW(L"PMSIM_INSTANCE", szInstance);
     ASSERT_TRUE(Bx().Complete());
@@ -97,7 +101,7 @@ TEST_F(SimProcesses, InstancesDoNotMeet)
     other.Reset();
     PrinterState state = ReadyState();
     state.statusCode = 0x07;
-    ASSERT_TRUE(other.SetPrinter(SampleConfig(kOtherPrinter, "LPT2:", true), state));
+    ASSERT_TRUE(other.PutPrinter(SampleConfig(kOtherPrinter, "LPT2:", true), state));
 
     // Not in this program's instance...
     EXPECT_EQ(Bx().OpenChannel(1, kOtherPrinter, kStatusChannelId), kResultUnknownPrinter);
