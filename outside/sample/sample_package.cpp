@@ -19,7 +19,8 @@ bool InstallSamplePackage(const std::wstring& strSourceDir, std::wstring& strRep
     DriverPackage package;
     package.strDriverName = kDriverName;
     package.strDataFile = kProfileFile;
-    package.vecFiles = {kInstallInfoFile, kResourceFile, L"BXAPI.DLL"};
+    // The monitoring library and the driver's user-mode helper lie beside the driver too.
+    package.vecFiles = {kInstallInfoFile, kResourceFile, L"BXAPI.DLL", L"QAUDF1.DLL", L"pmcore.dll"};
     std::wstring strDriverDir;
     if (!InstallDriver(package, strSourceDir, strDriverDir)) {
         strReport = L"cannot install the driver from " + strSourceDir + L" (" + std::to_wstring(::GetLastError()) + L")";

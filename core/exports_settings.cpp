@@ -1,0 +1,74 @@
+// The stand-alone exports of the monitoring frame that write and store per-printer settings.
+#include "core/exports.h"
+
+#include <string>
+
+#include "core/module_state.h"
+#include "settings/notify_settings.h"
+#include "settings/target_entry.h"
+#include "shared/driver_helper.h"
+#include "shared/model_profile.h"
+#include "shared/trace_log.h"
+
+namespace {
+
+const wchar_t* Text(const wchar_t* psz) { return psz ? psz : L"(null)"; }
+
+// The driver helper is bound by the identity set-up and released before the export returns.
+struct CUnbindOnReturn {
+    ~CUnbindOnReturn() { pm::UnbindDriverHelper(); }
+};
+
+}  // namespace
+
+extern "C" int __cdecl PrSetRegDefaultValue(const wchar_t* pszPrinterName, const wchar_t* pszDriverName,
+                                            const wchar_t* pszPortName, const wchar_t* pszModelId,
+                                            const wchar_t* pszProfileName) {
+    pm::CTraceScope trace(L"PrSetRegDefaultValue()");
+    trace.Write(L"PrinterName : %s, DriverName : %s, PortName : %s, ModelID : %s, Profile : %s\n", Text(pszPrinterName),
+                Text(pszDriverName), Text(pszPortName), Text(pszModelId), Text(pszProfileName));
+    CUnbindOnReturn unbind;
+
+    std::wstring strPrinter = pszPrinterName ? pszPrinterName : L"";
+    std::wstring strPort = pszPortName ? pszPortName : L"";
+    std::wstring strModel = pszModelId ? pszModelId : L"";
+    std::wstring strProfile = pszProfileName ? pszProfileName : L"";
+    if (strProfile.empty() && !strModel.empty()) {
+        pm::LocateProfile(pszDriverName ? pszDriverName : L"", strModel, strPrinter, strProfile);
+    }
+
+    pm::CBaseInfo& info = pm::GetModuleState().baseInfo;
+    if (info.SetPrinterInformation(pszPrinterName, pszDriverName, pszPortName, pszModelId, strProfile.c_str(), nullptr,
+                                   nullptr) < 0) {
+        trace.Write(L"ERROR : SetPrinterInformation\n");
+        return 1;
+    }
+
+    if (strPrinter.empty() && strPort.empty()) {
+        trace.Write(L"ERROR : PrinterName/PortName is NULL\n");
+        return 1;
+    }
+    const bool bNetwork = strPrinter.empty();
+    std::wstring strKey;
+    if (pm::GetTargetPrnKey(bNetwork ? strPort : strPrinter, bNetwork, strKey) != pm::TARGETKEY_FOUND) {
+        trace.Write(L"ERROR : GetTargetPrnKey Not Found!!\n");
+        return 1;
+    }
+    int nResult = pm::SetRegDefaultValue(strProfile, strModel, strKey);
+    trace.Write(L"SetRegDefaultValue : %d\n", nResult);
+    return nResult;
+}
+
+extern "C" int __cdecl PrReleaseRegistry(const wchar_t* pszPrinterName, const wchar_t* pszDriverName,
+                                         const wchar_t* pszPortName, const wchar_t* pszModelId) {
+    pm::CTraceScope trace(L"PrReleaseRegistry()");
+    trace.Write(L"PrinterName : %s, DriverName : %s, PortName : %s, ModelID : %s\n", Text(pszPrinterName),
+                Text(pszDriverName), Text(pszPortName), Text(pszModelId));
+    CUnbindOnReturn unbind;
+    if (pm::GetModuleState().baseInfo.SetPrinterInformation(pszPrinterName, pszDriverName, pszPortName, pszModelId,
+                                                            nullptr, nullptr, nullptr) < 0) {
+        trace.Write(L"ERROR : SetPrinterInformation\n");
+        return 1;
+    }
+    return 0;
+}
