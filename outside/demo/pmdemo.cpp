@@ -7,7 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "core/base_info.h"
+#include "outside/sample/sample_install.h"
 #include "outside/sample/sample_package.h"
+#include "settings/target_entry.h"
+#include "shared/driver_helper.h"
+#include "shared/reg_key.h"
 #include "outside/simprinter/reply_builder.h"
 #include "outside/simprinter/sim_control.h"
 #include "shared/win_util.h"
@@ -99,6 +104,55 @@ private:
     sim::CSimControl m_sim;
 };
 
+// The local target entries: key name and "Name" of each.
+void ShowTargetEntries(const char* pszTitle) {
+    std::printf("%s\n", pszTitle);
+    pm::RegKey list;
+    list.Open(HKEY_CURRENT_USER, pm::kLocalTargetListKey, false, 0);
+    for (DWORD i = 0;; ++i) {
+        std::wstring strEntry = list.EnumSubkey(i);
+        if (strEntry.empty()) break;
+        pm::RegKey entry;
+        entry.Open(HKEY_CURRENT_USER, std::wstring(pm::kLocalTargetListKey) + L"\\" + strEntry, false, 0);
+        std::printf("  %ls  Name=\"%ls\"\n", strEntry.c_str(), entry.ReadString(L"Name", L"", 0).c_str());
+    }
+}
+
+// Completes a printer's identity as every export does first, and shows what was found and the
+// settings entry the printer got.
+void ShowIdentity(const wchar_t* pszPrinter, const wchar_t* pszPort) {
+    pm::CBaseInfo info;
+    int bCreated = 0;
+    int nEnable = info.SetPrinterInformation(pszPrinter, sample::kDriverName, pszPort, sample::kModelId, nullptr,
+                                             nullptr, &bCreated);
+    pm::UnbindDriverHelper();
+    std::printf("\n=== Identity of \"%ls\" (enable state %d)\n", pszPrinter, nEnable);
+    const std::pair<const char*, const std::wstring*> fields[] = {
+        {"profile", &info.ProfileName()},       {"resource library", &info.ResDllName()},
+        {"picture library", &info.BmpResName()}, {"install path", &info.InstallPath()},
+        {"driver key", &info.HlxDriverKey()},    {"utility library", &info.UtilityDllName()},
+        {"settings key", &info.CurrentUserKey()},
+    };
+    for (const auto& [pszName, pValue] : fields) std::printf("  %-17s %ls\n", pszName, pValue->c_str());
+    std::printf("  settings key %s\n", bCreated ? "created now, with the model's defaults:" : "found:");
+    pm::RegKey entry;
+    entry.Open(HKEY_CURRENT_USER, info.CurrentUserKey(), false, 0);
+    std::printf("    Name=\"%ls\"", entry.ReadString(L"Name", L"", 0).c_str());
+    for (const wchar_t* pszValue : {L"Setting", L"Timer", L"SoundNotifyEnable", L"TrayIconEnable", L"TrayIconSelected"}) {
+        std::printf(" %ls=%lu", pszValue, static_cast<unsigned long>(entry.ReadDwordOrNone(pszValue)));
+    }
+    pm::RegKey notify;
+    notify.Open(HKEY_CURRENT_USER, info.CurrentUserKey() + L"\\Notify", false, 0);
+    std::printf("\n    Notify:");
+    for (DWORD i = 0;; ++i) {
+        std::wstring strName = notify.EnumValue(i);
+        if (strName.empty()) break;
+        std::printf(" %ls=%lu", strName.c_str(), static_cast<unsigned long>(notify.ReadDword(strName.c_str(), 0)));
+    }
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
 sim::Fault MakeFault(sim::FaultKind kind, sim::Phase phase, int32_t nValue = 0) {
     sim::Fault fault;
     fault.kind = kind;
@@ -115,6 +169,18 @@ int main() {
         std::fprintf(stderr, "pmdemo: pmcore.dll or the simulated printer is not available\n");
         return 1;
     }
+    ShowIdentity(sample::kPrinterName, sample::kPrinterPort);
+
+    // A printer added later gets its entry on first use; once it is deleted, the next entry made
+    // for any printer clears its stale one away.
+    const wchar_t kCopy[] = L"VOREK VK-S700 (Copy)";
+    sample::InstallPrinter(kCopy, sample::kDriverName, L"FILE:");
+    ShowIdentity(kCopy, L"FILE:");
+    sample::RemovePrinter(kCopy);
+    ShowTargetEntries("\nTarget entries after \"VOREK VK-S700 (Copy)\" was deleted from the spooler:");
+    ShowIdentity(sample::kNetworkPrinterName, sample::kNetworkPrinterPort);
+    ShowTargetEntries("Target entries after the next entry was made:");
+
     sim::CSimControl& simControl = demo.Sim();
     simControl.ClearFaults();
     const sim::PrinterConfig config = sim::SampleConfig(kPrinter, "LPT1:", false);
