@@ -14,9 +14,18 @@ namespace {
 
 const wchar_t* Text(const wchar_t* psz) { return psz ? psz : L"(null)"; }
 
-// The driver helper is bound by the identity set-up and released before the export returns.
-struct CUnbindOnReturn {
-    ~CUnbindOnReturn() { pm::UnbindDriverHelper(); }
+// The driver helper is bound by the identity set-up and released before the export returns,
+// unless the caller had it bound already (the export can run nested inside an identity set-up
+// of the same module, through the settings entry's creation).
+class CUnbindOnReturn {
+public:
+    CUnbindOnReturn() : m_bWasBound(pm::IsDriverHelperBound()) {}
+    ~CUnbindOnReturn() {
+        if (!m_bWasBound) pm::UnbindDriverHelper();
+    }
+
+private:
+    bool m_bWasBound;
 };
 
 }  // namespace
