@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "consumables/cartridge.h"
 #include "core/base_info.h"
+#include "core/module_state.h"
+#include "core/status_info.h"
 #include "outside/sample/sample_install.h"
 #include "outside/sample/sample_package.h"
 #include "settings/target_entry.h"
@@ -153,6 +156,99 @@ void ShowIdentity(const wchar_t* pszPrinter, const wchar_t* pszPort) {
     std::fflush(stdout);
 }
 
+// Decodes what the printer answers in each state of a scripted run and shows what the status
+// window would: the status numbers, the messages, the inks with their cartridges, the trouble-shooting.
+class CDecodeDemo {
+public:
+    bool Start() {
+        pm::CBaseInfo& info = pm::GetModuleState().baseInfo;
+        if (info.SetPrinterInformation(sample::kPrinterName, sample::kDriverName, sample::kPrinterPort,
+                                       sample::kModelId, nullptr, nullptr, nullptr) != pm::PRNINFO_COMPLETE) {
+            return false;
+        }
+        pm::UnbindDriverHelper();
+        m_resource.Reset(::LoadLibraryExW(info.ResDllName().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        pm::GetModuleState().hResource = m_resource.Get();
+        m_decoder.SetProfile(info.ProfileName().c_str());
+        return m_resource.IsValid();
+    }
+
+    void Show(const char* pszTitle, const sim::PrinterState& state, int nForcedStatusNo = 0) {
+        std::vector<uint8_t> reply = sim::BuildStatusReply(state);
+        pm::CPrinterStatus* pStatus = m_decoder.CreateStatusObject(
+            0x10000005, nForcedStatusNo ? nullptr : reply.data(), reply.size(), nForcedStatusNo, 0, 0);
+        std::printf("\n=== %s\n", pszTitle);
+        if (pStatus == nullptr) {
+            std::printf("  the reply does not decode\n");
+            return;
+        }
+        std::wstring strMessage, strSub;
+        pStatus->GetStatusMessage(strMessage);
+        pStatus->GetSubMessage(strSub);
+        for (size_t n; (n = strSub.find(L"\r\n")) != std::wstring::npos;) strSub.replace(n, 2, L" / ");
+        std::printf("  real %d, simple %d, notify %d\n", pStatus->GetRealStatusNo(), pStatus->GetSimpleStatusNo(),
+                    pStatus->GetNotifyStatusNo());
+        std::printf("  message: %ls\n           %ls\n", strMessage.c_str(), strSub.c_str());
+        pm::RawStatusRecord record = {};
+        if (pStatus->GetRawStatus(record)) {
+            pm::CPrnSlotInkInfo inks(sample::kPrinterName, m_resource.Get());
+            for (int i = 0; i < record.bInkCount && i < 8; ++i) {
+                std::wstring strName, strNumber;
+                inks.GetSlotOrderNames(record.awInkCode[i], i, strName, strNumber);
+                for (size_t n; (n = strNumber.find(L"\r\n")) != std::wstring::npos;) strNumber.replace(n, 2, L"/");
+                std::printf("  ink %d: %-14ls %-16ls %3d%%\n", i, strName.c_str(), strNumber.c_str(), record.abInkRemain[i]);
+            }
+            if (record.dwJobId != 0) std::printf("  job %lu \"%s\"\n", static_cast<unsigned long>(record.dwJobId), record.szJobName);
+        }
+        static const char* const kTrouble[] = {"none", "text", "built-in guide", "ink replacement utility",
+                                               "ink replacement window", "setup utility", "paper jam window",
+                                               "maintenance tank window"};
+        const int nTrouble = pStatus->GetTroubleInfo(nullptr);
+        std::printf("  trouble-shooting: %s\n", (nTrouble >= 0 && nTrouble < 8) ? kTrouble[nTrouble] : "?");
+        pm::CStatusInfo::ReleaseStatusObject(pStatus);
+        std::fflush(stdout);
+    }
+
+private:
+    pm::CScopedModule m_resource;
+    pm::CStatusInfo m_decoder;
+};
+
+void ShowDecodedRun() {
+    CDecodeDemo demo;
+    if (!demo.Start()) {
+        std::printf("\n(the sample printer's identity is incomplete: no decoding shown)\n");
+        return;
+    }
+    sim::PrinterState state = sim::ReadyState();
+    demo.Show("Decoded: normal", state);
+
+    state.statusCode = 0x03;
+    state.hasJob = true;
+    state.jobId = 21;
+    std::snprintf(state.jobName, sizeof(state.jobName), "%s", "Invoice 2026-118.pdf");
+    demo.Show("Decoded: printing", state);
+
+    state.warningCount = 1;
+    state.warnings[0] = 0x13;  // the fourth cartridge runs low
+    state.inks[3].remaining = 4;
+    demo.Show("Decoded: ink low", state);
+
+    state.warningCount = 0;
+    state.statusCode = 0x00;
+    state.errorCode = 0x05;
+    state.inks[3].remaining = 0;
+    demo.Show("Decoded: ink out", state);
+
+    state = sim::ReadyState();
+    state.statusCode = 0x00;
+    state.errorCode = 0x06;
+    demo.Show("Decoded: paper out", state);
+
+    // The printer does not answer and the spooler marks it offline: the substitute status.
+    demo.Show("Decoded: offline", sim::ReadyState(), pm::STATUSNO_OFFLINE);
+}
+
 sim::Fault MakeFault(sim::FaultKind kind, sim::Phase phase, int32_t nValue = 0) {
     sim::Fault fault;
     fault.kind = kind;
@@ -180,6 +276,8 @@ int main() {
     ShowTargetEntries("\nTarget entries after \"VOREK VK-S700 (Copy)\" was deleted from the spooler:");
     ShowIdentity(sample::kNetworkPrinterName, sample::kNetworkPrinterPort);
     ShowTargetEntries("Target entries after the next entry was made:");
+
+    ShowDecodedRun();
 
     sim::CSimControl& simControl = demo.Sim();
     simControl.ClearFaults();
