@@ -1,0 +1,158 @@
+// Stand-in for the model's utility library (VKS700UT.DLL), which the status window and the tray
+// program ask what the model supports and call for the maintenance functions.
+//
+// Built as several files from this source (outside/utility/CMakeLists.txt): VKS700UT.DLL with
+// every entry point, VKS700UTNOQ.DLL without UtIsSupportTypeW, VKS700UTWND.DLL with only the
+// Wnd... entry points and UtIsSupportTypeW, and the program VKS700UT.EXE (PM_UTILITY_PROGRAM),
+// which logs its command line and exits 0. Which entry points a library exports is decided by
+// its .def file alone; the code is the same in all of them.
+//
+// Controls, read at every call so that tests need no rebuild:
+//   HKEY_CURRENT_USER\Software\VorekStandIn\Utility
+//     "Supported"     DWORD bit mask: UtIsSupportTypeW answers "supported" for function k when
+//                     bit k is set (k 0 to 31; any other k is unsupported). Absent: everything
+//                     is supported.
+//     "SupportValue"  DWORD: what UtIsSupportTypeW puts in the result register for a supported
+//                     function (default 1). The contract's result is 16 bits wide, so a value
+//                     such as 0x10000 tells whether a caller looks at the low 16 bits only.
+// Log: every load, call and program start appends one line to
+//   %ProgramData%\PmSim\utility.log
+// e.g. "VKS700UT.DLL load", "VKS700UT.DLL UtIsSupportTypeW printer=P driver=D k=3 -> 1",
+// "VKS700UT.EXE run <command line>". Lines are UTF-8 and end with CR LF; writers of several
+// processes may append at once (one write per line).
+#include <windows.h>
+
+#include <cstdarg>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+constexpr wchar_t kControlKey[] = L"Software\\VorekStandIn\\Utility";
+
+// The log file; empty when the common application data folder is unknown. Only kernel calls:
+// this also runs while the library is being loaded.
+std::wstring LogPath() {
+    wchar_t szFolder[MAX_PATH] = {};
+    DWORD n = ::GetEnvironmentVariableW(L"ProgramData", szFolder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) n = ::GetEnvironmentVariableW(L"ALLUSERSPROFILE", szFolder, MAX_PATH);
+    if (n == 0 || n >= MAX_PATH) return {};
+    std::wstring strDir = std::wstring(szFolder, n) + L"\\PmSim";
+    ::CreateDirectoryW(strDir.c_str(), nullptr);
+    return strDir + L"\\utility.log";
+}
+
+// The file name of this module (or program), for the log lines.
+std::wstring ModuleName(HMODULE hModule) {
+    wchar_t szPath[MAX_PATH] = {};
+    DWORD n = ::GetModuleFileNameW(hModule, szPath, MAX_PATH);
+    std::wstring strPath(szPath, n);
+    size_t nSlash = strPath.find_last_of(L"\\/");
+    return nSlash == std::wstring::npos ? strPath : strPath.substr(nSlash + 1);
+}
+
+HMODULE g_hModule = nullptr;
+
+void AppendLine(const std::wstring& strText) {
+    const std::wstring strPath = LogPath();
+    if (strPath.empty()) return;
+    std::wstring strLine = ModuleName(g_hModule) + L" " + strText + L"\r\n";
+    int nBytes = ::WideCharToMultiByte(CP_UTF8, 0, strLine.c_str(), static_cast<int>(strLine.size()), nullptr, 0,
+                                       nullptr, nullptr);
+    if (nBytes <= 0) return;
+    std::string strBytes(static_cast<size_t>(nBytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, strLine.c_str(), static_cast<int>(strLine.size()), strBytes.data(), nBytes,
+                          nullptr, nullptr);
+    HANDLE hFile = ::CreateFileW(strPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) return;
+    DWORD dwWritten = 0;
+    ::WriteFile(hFile, strBytes.data(), static_cast<DWORD>(strBytes.size()), &dwWritten, nullptr);
+    ::CloseHandle(hFile);
+}
+
+void Log(const wchar_t* pszFormat, ...) {
+    wchar_t szText[1024] = {};
+    va_list args;
+    va_start(args, pszFormat);
+    _vsnwprintf(szText, 1023, pszFormat, args);
+    va_end(args);
+    AppendLine(szText);
+}
+
+}  // namespace
+
+#ifdef PM_UTILITY_PROGRAM
+
+int main() {
+    Log(L"run %ls", ::GetCommandLineW());
+    return 0;
+}
+
+#else
+
+namespace {
+
+const wchar_t* OrEmpty(const wchar_t* psz) { return psz != nullptr ? psz : L"(null)"; }
+
+// A DWORD control value; dwDefault when the key or the value is missing.
+DWORD ReadControl(const wchar_t* pszName, DWORD dwDefault) {
+    HKEY hKey = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kControlKey, 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS) return dwDefault;
+    DWORD dwValue = 0, dwType = 0, cbData = sizeof(dwValue);
+    LONG lResult = ::RegQueryValueExW(hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cbData);
+    ::RegCloseKey(hKey);
+    if (lResult != ERROR_SUCCESS || dwType != REG_DWORD || cbData != sizeof(dwValue)) return dwDefault;
+    return dwValue;
+}
+
+// The common body of the action entry points: log the call, do nothing else, succeed.
+int LogAction(const wchar_t* pszEntry, HWND hWnd, const wchar_t* pszPrinter, const wchar_t* pszDriver, int nParam) {
+    Log(L"%ls hwnd=%p printer=%ls driver=%ls param=%d", pszEntry, static_cast<void*>(hWnd), OrEmpty(pszPrinter),
+        OrEmpty(pszDriver), nParam);
+    return 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+// Whether the model supports utility function k for the printer. The contract's result is a
+// 16-bit value; the whole register is set here (see "SupportValue").
+DWORD WINAPI UtIsSupportTypeW(const wchar_t* pszPrinter, const wchar_t* pszDriver, int k) {
+    const DWORD dwMask = ReadControl(L"Supported", 0xFFFFFFFFu);
+    const bool bSupported = k >= 0 && k < 32 && ((dwMask >> k) & 1u) != 0;
+    const DWORD dwResult = bSupported ? ReadControl(L"SupportValue", 1) : 0;
+    Log(L"UtIsSupportTypeW printer=%ls driver=%ls k=%d -> %lu", OrEmpty(pszPrinter), OrEmpty(pszDriver), k,
+        static_cast<unsigned long>(dwResult));
+    return dwResult;
+}
+
+int WINAPI WndMethodPaperJamW(HWND hWnd, const wchar_t* pszPrinter, const wchar_t* pszDriver, int nParam) {
+    return LogAction(L"WndMethodPaperJamW", hWnd, pszPrinter, pszDriver, nParam);
+}
+
+int WINAPI UtSetupfromHlxW(HWND hWnd, const wchar_t* pszPrinter, const wchar_t* pszDriver, int nParam) {
+    return LogAction(L"UtSetupfromHlxW", hWnd, pszPrinter, pszDriver, nParam);
+}
+
+int WINAPI UtInkReplacementW(HWND hWnd, const wchar_t* pszPrinter, const wchar_t* pszDriver, int nParam) {
+    return LogAction(L"UtInkReplacementW", hWnd, pszPrinter, pszDriver, nParam);
+}
+
+int WINAPI WndInkReplacementW(HWND hWnd, const wchar_t* pszPrinter, const wchar_t* pszDriver, int nParam) {
+    return LogAction(L"WndInkReplacementW", hWnd, pszPrinter, pszDriver, nParam);
+}
+
+BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
+    if (dwReason == DLL_PROCESS_ATTACH) {
+        g_hModule = hInstance;
+        ::DisableThreadLibraryCalls(hInstance);
+        Log(L"load");
+    }
+    return TRUE;
+}
+
+}  // extern "C"
+
+#endif
