@@ -9,6 +9,8 @@ namespace {
 struct GuardFrame {
     void* apJump[5];  // __builtin_setjmp buffer
     GuardFrame* pPrev;
+    bool bCatchRpc;    // also catch the run time's remote call failures
+    DWORD dwCode;      // the exception code that was caught
 };
 
 thread_local GuardFrame* t_pTopFrame = nullptr;
@@ -42,9 +44,14 @@ bool IsHardwareFault(DWORD dwCode) {
 
 LONG CALLBACK FaultHandler(EXCEPTION_POINTERS* pInfo) {
     GuardFrame* pFrame = t_pTopFrame;
-    if (pFrame == nullptr || !IsHardwareFault(pInfo->ExceptionRecord->ExceptionCode)) {
+    if (pFrame == nullptr) {
         return EXCEPTION_CONTINUE_SEARCH;
     }
+    const DWORD dwCode = pInfo->ExceptionRecord->ExceptionCode;
+    if (!IsHardwareFault(dwCode) && !(pFrame->bCatchRpc && IsRpcFailureCode(dwCode))) {
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    pFrame->dwCode = dwCode;
     // Resume through the system's own continue path rather than jumping out of the handler, so
     // that the exception dispatcher finishes cleanly. The new stack pointer leaves room below
     // the faulting frame and is aligned as at a function's entry.
@@ -69,22 +76,44 @@ BOOL CALLBACK InstallHandler(PINIT_ONCE, PVOID, PVOID*) {
     return TRUE;
 }
 
-}  // namespace
-
-__attribute__((noinline)) bool CallGuarded(void (*pfn)(void*), void* pContext) {
+__attribute__((noinline)) bool CallGuardedFrame(void (*pfn)(void*), void* pContext, bool bCatchRpc,
+                                                unsigned long* pdwCode) {
     ::InitOnceExecuteOnce(&g_initOnce, InstallHandler, nullptr, nullptr);
     // The frame lives in memory (its address is published), so it is intact after the jump back.
     volatile GuardFrame frame;
     GuardFrame* pFrame = const_cast<GuardFrame*>(&frame);
     pFrame->pPrev = t_pTopFrame;
+    pFrame->bCatchRpc = bCatchRpc;
+    pFrame->dwCode = 0;
     t_pTopFrame = pFrame;
     if (__builtin_setjmp(pFrame->apJump) == 0) {
         pfn(pContext);
         t_pTopFrame = pFrame->pPrev;
+        if (pdwCode != nullptr) *pdwCode = 0;
         return true;
     }
-    t_pTopFrame = const_cast<GuardFrame*>(&frame)->pPrev;  // registers are not trusted after the jump
+    // Registers are not trusted after the jump.
+    GuardFrame* pCaught = const_cast<GuardFrame*>(&frame);
+    t_pTopFrame = pCaught->pPrev;
+    if (pdwCode != nullptr) *pdwCode = pCaught->dwCode;
     return false;
+}
+
+}  // namespace
+
+bool IsRpcFailureCode(unsigned long dwCode) {
+    // RPC_S_*, RPC_X_* and EPT_S_* codes lie in 1700-1999; a stale context handle raises
+    // ERROR_INVALID_HANDLE (RPC_X_SS_CONTEXT_MISMATCH), memory shortage 8 or 14.
+    return (dwCode >= 1700 && dwCode <= 1999) || dwCode == ERROR_INVALID_HANDLE ||
+           dwCode == ERROR_NOT_ENOUGH_MEMORY || dwCode == ERROR_OUTOFMEMORY;
+}
+
+bool CallGuarded(void (*pfn)(void*), void* pContext) {
+    return CallGuardedFrame(pfn, pContext, false, nullptr);
+}
+
+bool CallGuardedRpc(void (*pfn)(void*), void* pContext, unsigned long* pdwCode) {
+    return CallGuardedFrame(pfn, pContext, true, pdwCode);
 }
 
 void RemoveFaultGuard() {
