@@ -53,7 +53,7 @@ size_t ConversionLength(const std::wstring& strText, size_t nPos, wchar_t& cConv
     return n < strText.size() ? n - nPos + 1 : 0;
 }
 
-// Replaces the first conversion accepted by pfnAccept with what pfnFormat makes of its spec;
+// Replaces the first conversion accepted by pfnAccept with what pfnFormat makes of it;
 // "%%" becomes "%", every other conversion is kept as text.
 template <class Accept, class Format>
 std::wstring FillFirst(const std::wstring& strTemplate, Accept pfnAccept, Format pfnFormat) {
@@ -107,7 +107,7 @@ std::wstring FormatTemplateNumber(const std::wstring& strTemplate, double dValue
     return FillFirst(
         strTemplate, [](wchar_t c) { return std::wcschr(L"diufFeEgG", c) != nullptr && c != L'\0'; },
         [&](const std::wstring& strSpec, wchar_t c) {
-            // The spec is re-made from its flags, width and precision alone, with a known argument type.
+            // The conversion is re-made from its flags, width and precision alone, with a known argument type.
             std::wstring strClean = strSpec;
             strClean.erase(std::remove_if(strClean.begin() + 1, strClean.end() - 1,
                                           [](wchar_t ch) { return std::wcschr(L"hlLqjzt", ch) != nullptr; }),
