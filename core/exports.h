@@ -23,4 +23,30 @@ __declspec(dllexport) int __cdecl PrSetRegDefaultValue(const wchar_t* pszPrinter
 __declspec(dllexport) int __cdecl PrReleaseRegistry(const wchar_t* pszPrinterName, const wchar_t* pszDriverName,
                                                     const wchar_t* pszPortName, const wchar_t* pszModelId);
 
+// The monitoring frame. A driver's monitor calls PrMonitoringStart, PrGetChannel, then
+// PrGetTimerValue and PrGetStatus at the period it returned, finally PrMonitoringEnd, from one
+// thread at a time.
+
+// Stores the identity, pins the bidirectional library and makes the monitor buffer (once). A job
+// printed to a file port (by the job information block, may be null) is handed to the job
+// progress meter instead. 0 success, 1 failure or a job handed over.
+__declspec(dllexport) int __cdecl PrMonitoringStart(HWND hMonWnd, const wchar_t* pszPrinterName,
+                                                    const wchar_t* pszDriverName, const wchar_t* pszPortName,
+                                                    const wchar_t* pszModelId, const wchar_t* pszProfileName,
+                                                    const wchar_t* pszResDllName, const void* pJobInfoBlock);
+// Finds and opens the status channel. 0 success, 1 failure; *pdwChannel (may be null) receives
+// the channel identifier, 0 on failure.
+__declspec(dllexport) int __cdecl PrGetChannel(unsigned long* pdwChannel);
+// 1 the connected printer is the identity's model, 2 another model, 0 failure or no model.
+__declspec(dllexport) int __cdecl PrCheckModelID();
+// Reads and decodes one status. 1 a status (read or substituted) was delivered, 0 the printer
+// answered with no data, -1 resources failed.
+__declspec(dllexport) int __cdecl PrGetStatus(int iEnableGetStatusErr, int* pbPopup, int* pbSoundPlay,
+                                              int* pbPrinting, int* pnRealStatusNo, int* pnSimpleStatusNo);
+// The polling period in seconds, or -1; *pnNetwork receives 1 for a network connection.
+__declspec(dllexport) int __cdecl PrGetTimerValue(unsigned long dwChannel, int* pnNetwork);
+// Unpins the library, closes the status channel and deletes the monitor buffer. 0, or 1 when
+// the library is not usable.
+__declspec(dllexport) int __cdecl PrMonitoringEnd();
+
 }

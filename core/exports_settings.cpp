@@ -3,39 +3,21 @@
 
 #include <string>
 
+#include "core/export_util.h"
 #include "core/module_state.h"
 #include "settings/notify_settings.h"
 #include "settings/target_entry.h"
-#include "shared/driver_helper.h"
 #include "shared/model_profile.h"
 #include "shared/trace_log.h"
 
-namespace {
-
-const wchar_t* Text(const wchar_t* psz) { return psz ? psz : L"(null)"; }
-
-// The driver helper is bound by the identity set-up and released before the export returns,
-// unless the caller had it bound already (the export can run nested inside an identity set-up
-// of the same module, through the settings entry's creation).
-class CUnbindOnReturn {
-public:
-    CUnbindOnReturn() : m_bWasBound(pm::IsDriverHelperBound()) {}
-    ~CUnbindOnReturn() {
-        if (!m_bWasBound) pm::UnbindDriverHelper();
-    }
-
-private:
-    bool m_bWasBound;
-};
-
-}  // namespace
+using pm::CUnbindOnReturn;
 
 extern "C" int __cdecl PrSetRegDefaultValue(const wchar_t* pszPrinterName, const wchar_t* pszDriverName,
                                             const wchar_t* pszPortName, const wchar_t* pszModelId,
                                             const wchar_t* pszProfileName) {
     pm::CTraceScope trace(L"PrSetRegDefaultValue()");
-    trace.Write(L"PrinterName : %s, DriverName : %s, PortName : %s, ModelID : %s, Profile : %s\n", Text(pszPrinterName),
-                Text(pszDriverName), Text(pszPortName), Text(pszModelId), Text(pszProfileName));
+    trace.Write(L"PrinterName : %s, DriverName : %s, PortName : %s, ModelID : %s, Profile : %s\n", pm::TraceText(pszPrinterName),
+                pm::TraceText(pszDriverName), pm::TraceText(pszPortName), pm::TraceText(pszModelId), pm::TraceText(pszProfileName));
     CUnbindOnReturn unbind;
 
     std::wstring strPrinter = pszPrinterName ? pszPrinterName : L"";
@@ -71,8 +53,8 @@ extern "C" int __cdecl PrSetRegDefaultValue(const wchar_t* pszPrinterName, const
 extern "C" int __cdecl PrReleaseRegistry(const wchar_t* pszPrinterName, const wchar_t* pszDriverName,
                                          const wchar_t* pszPortName, const wchar_t* pszModelId) {
     pm::CTraceScope trace(L"PrReleaseRegistry()");
-    trace.Write(L"PrinterName : %s, DriverName : %s, PortName : %s, ModelID : %s\n", Text(pszPrinterName),
-                Text(pszDriverName), Text(pszPortName), Text(pszModelId));
+    trace.Write(L"PrinterName : %s, DriverName : %s, PortName : %s, ModelID : %s\n", pm::TraceText(pszPrinterName),
+                pm::TraceText(pszDriverName), pm::TraceText(pszPortName), pm::TraceText(pszModelId));
     CUnbindOnReturn unbind;
     if (pm::GetModuleState().baseInfo.SetPrinterInformation(pszPrinterName, pszDriverName, pszPortName, pszModelId,
                                                             nullptr, nullptr, nullptr) < 0) {

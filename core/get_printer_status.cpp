@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "core/bx_call.h"
+#include "core/device_id.h"
 #include "core/driver_data.h"
 #include "core/os_check.h"
 #include "shared/trace_log.h"
@@ -24,15 +25,6 @@ struct FreeDeleter {
 using CZeroBuffer = std::unique_ptr<char[], FreeDeleter>;
 
 CZeroBuffer AllocZero(size_t nSize) { return CZeroBuffer(static_cast<char*>(std::calloc(nSize, 1))); }
-
-// The model of a device ID: the text after the first "MDL:" up to the next ';'.
-std::string ModelOfDeviceId(const char* pszDeviceId) {
-    const char* pszModel = std::strstr(pszDeviceId, "MDL:");
-    if (pszModel == nullptr) return {};
-    pszModel += 4;
-    const char* pszEnd = std::strchr(pszModel, ';');
-    return pszEnd ? std::string(pszModel, pszEnd) : std::string(pszModel);
-}
 
 bool ConvertName(CTraceScope& trace, const std::wstring& strName, std::string& strAnsi) {
     if (WideToAnsi(strName, strAnsi)) return true;

@@ -1,6 +1,11 @@
 #include "core/module_state.h"
 
+#include "core/bx_api.h"
+
 namespace pm {
+
+ModuleState::ModuleState() = default;
+ModuleState::~ModuleState() = default;
 
 ModuleState& GetModuleState() {
     static ModuleState s_state;

@@ -64,8 +64,8 @@ TEST_F(BaseInfoTest, TheSamplePrintersIdentityIsCompleteFromItsPackage) {
     EXPECT_EQ(ReadEntryDword(strKey, nullptr, L"SoundNotifyEnable"), 1u);
     EXPECT_EQ(ReadEntryDword(strKey, nullptr, L"TrayIconEnable"), 1u);
     EXPECT_EQ(ReadEntryDword(strKey, nullptr, L"TrayIconSelected"), 0u);
-    EXPECT_EQ(ReadEntryDword(strKey, L"Notify", L"001"), 1u);
-    EXPECT_EQ(ReadEntryDword(strKey, L"Notify", L"004"), 0u);
+    EXPECT_EQ(ReadEntryDword(strKey, L"Notify", L"012"), 1u);
+    EXPECT_EQ(ReadEntryDword(strKey, L"Notify", L"501"), 0u);
 
     // A second set-up finds the entry and creates nothing.
     CBaseInfo again;

@@ -7,50 +7,6 @@
 #include "tests/support/test_support.h"
 
 namespace simtest {
-namespace {
-
-constexpr DWORD kChildTimeoutMs = 30000;
-
-std::wstring Quote(const std::wstring& strArg)
-{
-    std::wstring strOut = L"\"";
-    for (wchar_t ch : strArg) {
-        if (ch == L'"') {
-            strOut += L'\\';
-        }
-        strOut += ch;
-    }
-    return strOut + L"\"";
-}
-
-// This process's environment with `extraEnv` set on top, as a block for CreateProcessW.
-std::wstring EnvironmentBlock(const std::vector<std::pair<std::wstring, std::wstring>>& extraEnv)
-{
-    std::vector<std::wstring> vecVars;
-    if (wchar_t* pszBlock = GetEnvironmentStringsW()) {
-        for (const wchar_t* psz = pszBlock; *psz != L'\0'; psz += wcslen(psz) + 1) {
-            vecVars.emplace_back(psz);
-        }
-        FreeEnvironmentStringsW(pszBlock);
-    }
-    for (const auto& [strName, strValue] : extraEnv) {
-        std::erase_if(vecVars, [&](const std::wstring& strVar) {
-            return strVar.size() > strName.size() && strVar[strName.size()] == L'=' &&
-                   _wcsnicmp(strVar.c_str(), strName.c_str(), strName.size()) == 0;
-        });
-        vecVars.push_back(strName + L"=" + strValue);
-    }
-    std::wstring strBlock;
-    for (const std::wstring& strVar : vecVars) {
-        strBlock += strVar;
-        strBlock += L'\0';
-    }
-    strBlock += L'\0';
-    return strBlock;
-}
-
-}  // namespace
-
 CBxLibrary::CBxLibrary(const wchar_t* pszFileName)
 {
     m_hModule = LoadLibraryW((pmtest::BinDir() + L"\\" + pszFileName).c_str());
@@ -134,70 +90,14 @@ Bytes SimTest::ReadStatus(int handle, int* result)
 
 ChildRun RunChild(const std::wstring& commandLine, const std::vector<std::pair<std::wstring, std::wstring>>& extraEnv)
 {
-    ChildRun run;
-    SECURITY_ATTRIBUTES security{sizeof(security), nullptr, TRUE};
-    HANDLE hRead = nullptr;
-    HANDLE hWrite = nullptr;
-    if (!CreatePipe(&hRead, &hWrite, &security, 0)) {
-        return run;
-    }
-    sim::CSimHandle hReadEnd(hRead);
-    sim::CSimHandle hWriteEnd(hWrite);
-    SetHandleInformation(hReadEnd.Get(), HANDLE_FLAG_INHERIT, 0);
-
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = hWriteEnd.Get();
-    startup.hStdError = hWriteEnd.Get();
-    PROCESS_INFORMATION process{};
-    std::wstring strCommand = commandLine;
-    std::wstring strEnvironment = EnvironmentBlock(extraEnv);
-    if (!CreateProcessW(nullptr, strCommand.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                        strEnvironment.data(), nullptr, &startup, &process)) {
-        return run;
-    }
-    sim::CSimHandle hProcess(process.hProcess);
-    sim::CSimHandle hThread(process.hThread);
-    hWriteEnd.Reset();
-
-    const uint64_t qwDeadline = NowMs() + kChildTimeoutMs;
-    for (;;) {
-        DWORD dwAvailable = 0;
-        if (PeekNamedPipe(hReadEnd.Get(), nullptr, 0, nullptr, &dwAvailable, nullptr) && dwAvailable > 0) {
-            char buffer[4096];
-            DWORD dwRead = 0;
-            if (ReadFile(hReadEnd.Get(), buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0) {
-                run.output.append(buffer, dwRead);
-                continue;
-            }
-        }
-        if (WaitForSingleObject(hProcess.Get(), 10) == WAIT_OBJECT_0) {
-            // Whatever is still in the pipe.
-            char buffer[4096];
-            DWORD dwRead = 0;
-            while (PeekNamedPipe(hReadEnd.Get(), nullptr, 0, nullptr, &dwAvailable, nullptr) && dwAvailable > 0 &&
-                   ReadFile(hReadEnd.Get(), buffer, sizeof(buffer), &dwRead, nullptr) && dwRead > 0) {
-                run.output.append(buffer, dwRead);
-            }
-            break;
-        }
-        if (NowMs() > qwDeadline) {
-            TerminateProcess(hProcess.Get(), 0xDEAD);
-            WaitForSingleObject(hProcess.Get(), 5000);
-            break;
-        }
-    }
-    GetExitCodeProcess(hProcess.Get(), &run.exitCode);
-    return run;
+    return pmtest::RunProgram(commandLine, extraEnv);
 }
 
 ChildRun RunPmsim(const std::vector<std::wstring>& args)
 {
-    std::wstring strCommand = Quote(pmtest::BinDir() + L"\\pmsim.exe");
+    std::wstring strCommand = pmtest::QuoteArg(pmtest::BinDir() + L"\\pmsim.exe");
     for (const std::wstring& strArg : args) {
-        strCommand += L" " + Quote(strArg);
+        strCommand += L" " + pmtest::QuoteArg(strArg);
     }
     return RunChild(strCommand);
 }

@@ -14,6 +14,7 @@
 
 #include "outside/simprinter/sim_control.h"
 #include "outside/simprinter/sim_shared.h"
+#include "tests/support/test_support.h"
 
 namespace simtest {
 
@@ -87,11 +88,7 @@ protected:
     sim::CSimControl m_control;
 };
 
-// Result and output of a finished child process.
-struct ChildRun {
-    DWORD exitCode = 0xFFFFFFFF;
-    std::string output;     // what it wrote to its standard output and error
-};
+using ChildRun = pmtest::ProgramRun;
 
 // Runs `commandLine` (the program path first, quoted as needed) with `extraEnv` added to this
 // process's environment; waits at most 30 s.

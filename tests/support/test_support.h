@@ -76,6 +76,21 @@ void DeleteTraceFile();
 std::string ToUtf8(std::wstring_view text);
 std::wstring Widen(std::string_view text);  // bytes 0-127 only
 
+// A command-line argument in double quotes (quotes inside escaped with a backslash).
+std::wstring QuoteArg(const std::wstring& strArg);
+
+// Result and output of a finished child process.
+struct ProgramRun {
+    DWORD exitCode = 0xFFFFFFFF;  // 0xDEAD when it was ended for running too long
+    std::string output;           // what it wrote to its standard output and error
+};
+
+// Runs strCommandLine (the program path first, quoted as needed) with extraEnv added to this
+// process's environment, collecting its output; ends it after dwTimeoutMs.
+ProgramRun RunProgram(const std::wstring& strCommandLine,
+                      const std::vector<std::pair<std::wstring, std::wstring>>& extraEnv = {},
+                      DWORD dwTimeoutMs = 30000);
+
 // Writes what the screen shows inside rect to a 24-bit BMP file.
 bool SaveScreenBitmap(const RECT& rect, const std::wstring& strPath);
 

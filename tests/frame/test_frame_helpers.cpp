@@ -1,0 +1,166 @@
+// The frame's helpers linked into this program, and the driver monitor host driving the frame.
+#include <windows.h>
+
+#include <cstring>
+
+#include "core/bx_api.h"
+#include "core/module_state.h"
+#include "core/monitor_frame.h"
+#include "tests/frame/frame_fixture.h"
+
+namespace frametest {
+namespace {
+
+TEST(GetTimerNumTest, ThePeriodOfTheResourceModuleIsTakenWithinTwoToSixtySeconds) {
+    const struct {
+        const wchar_t* pszLibrary;  // null: no resource module
+        int nExpected;
+    } cases[] = {{L"PMTIMER30.DLL", 30}, {L"PMTIMER1.DLL", 10}, {L"PMTIMER61.DLL", 10}, {L"VKS700RE.DLL", 5},
+                 {nullptr, 10}};
+    pm::ModuleState& state = pm::GetModuleState();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszLibrary ? pmtest::ToUtf8(c.pszLibrary) : "none");
+        HMODULE hModule = nullptr;
+        if (c.pszLibrary) {
+            hModule = ::LoadLibraryExW((pmtest::BinDir() + L"\\" + c.pszLibrary).c_str(), nullptr,
+                                       LOAD_LIBRARY_AS_DATAFILE);
+            ASSERT_NE(hModule, nullptr);
+        }
+        state.hResource = hModule;
+        EXPECT_EQ(pm::GetTimerNum(), c.nExpected);
+        // The override wins over the current module.
+        state.hResourceOverride = hModule;
+        state.hResource = nullptr;
+        EXPECT_EQ(pm::GetTimerNum(), c.nExpected);
+        state.hResourceOverride = nullptr;
+        if (hModule) ::FreeLibrary(hModule);
+    }
+}
+
+pm::BxPrinter FramePrinter() { return pm::BxPrinter{kPrinter, kDriver}; }
+
+class CheckModelIdTest : public FrameTest {
+protected:
+    void SetUp() override {
+        FrameTest::SetUp();
+        pm::SetBxPrinterSource(&FramePrinter);
+        pm::CBxApiBase::Instance().ResetForTests();
+    }
+    void TearDown() override {
+        pm::CBxApiBase::Instance().ResetForTests();
+        pm::SetBxPrinterSource(nullptr);
+        FrameTest::TearDown();
+    }
+};
+
+TEST_F(CheckModelIdTest, TheDeviceIdsModelDecides) {
+    const struct {
+        const char* pszName;
+        const char* pszDeviceModel;  // null: the sample's
+        sim::Fault fault;
+        const wchar_t* pszPrinter;
+        const wchar_t* pszModel;
+        int nExpected;
+    } cases[] = {
+        {"same model", nullptr, {}, kPrinter, L"VK-S700", 1},
+        {"letter case ignored", nullptr, {}, kPrinter, L"vk-s700", 1},
+        {"another model", "VK-S900", {}, kPrinter, L"VK-S700", -1},
+        {"no printer name", nullptr, {}, L"", L"VK-S700", -1},
+        {"device ID not readable", nullptr, Answer(-3), kPrinter, L"VK-S700", -1},
+        {"fault in the library", nullptr, Crash(), kPrinter, L"VK-S700", -1},
+        {"no model in the device ID", nullptr, {sim::FaultKind::Malformed, sim::Phase::Any, 0}, kPrinter, L"VK-S700",
+         -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        sim::PrinterConfig config = sim::SampleConfig(kPrinterA, kPortA, false);
+        if (c.pszDeviceModel) sim::SetModel(config, c.pszDeviceModel);
+        ASSERT_TRUE(m_sim.PutPrinter(config, ReadyState()));
+        m_sim.SetFault(sim::Entry::GetDeviceID, c.fault);
+        EXPECT_EQ(pm::CheckModelID(c.pszPrinter, c.pszModel), c.nExpected);
+        m_sim.ClearFaults();
+        pm::CBxApiBase::Instance().ResetForTests();
+    }
+}
+
+TEST(JobInfoBlockTest, ABlockThatCannotBeReadAsFarAsItClaimsIsNoBlock) {
+    // The block's header claims 64 KiB, but only one page is readable.
+    SYSTEM_INFO info;
+    ::GetSystemInfo(&info);
+    BYTE* pPages = static_cast<BYTE*>(
+        ::VirtualAlloc(nullptr, info.dwPageSize * 2, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    ASSERT_NE(pPages, nullptr);
+    DWORD dwOld = 0;
+    ASSERT_TRUE(::VirtualProtect(pPages + info.dwPageSize, info.dwPageSize, PAGE_NOACCESS, &dwOld));
+    const uint32_t dwClaim = 0x10000;
+    std::memcpy(pPages, &dwClaim, sizeof(dwClaim));
+    DWORD dwJobId = 77;
+    EXPECT_FALSE(pm::IsPrintingPortFile(pPages, &dwJobId));
+    EXPECT_EQ(dwJobId, 0u);
+    EXPECT_FALSE(pm::IsPrintingPortFile(nullptr, &dwJobId));
+    ::VirtualFree(pPages, 0, MEM_RELEASE);
+}
+
+// The driver monitor host in a process of its own (the library's device ID is read once per
+// process, so each model case needs a fresh one).
+class DriverHostTest : public FrameTest {
+protected:
+    pmtest::ProgramRun Host(const std::wstring& strArgs) {
+        return pmtest::RunProgram(pmtest::QuoteArg(pmtest::BinDir() + L"\\pmdrvhost.exe") + L" --printer " +
+                                  pmtest::QuoteArg(kPrinter) + L" " + strArgs);
+    }
+};
+
+TEST_F(DriverHostTest, FollowsAJobUntilItEndsAndReportsThePopupAtInkOut) {
+    sim::ScenarioStep steps[3] = {};
+    steps[0].state = ReadyState();
+    steps[0].state.statusCode = 0x03;  // printing
+    steps[0].durationMs = 4000;  // room for the host's start
+    steps[1].state = InkOutWhilePrintingState();
+    steps[1].durationMs = 1000;
+    steps[2].state = ReadyState();
+    steps[2].durationMs = 0;
+    ASSERT_TRUE(m_sim.SetScenario(kPrinterA, steps, 3, false));
+    const pmtest::ProgramRun run = Host(L"--cycles 100 --period-ms 100 --until-idle");
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("PrMonitoringStart = 0"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("PrGetChannel = 0, channel 0x10000005"), std::string::npos);
+    EXPECT_NE(run.output.find("PrCheckModelID = 1"), std::string::npos);
+    EXPECT_NE(run.output.find("PrGetTimerValue = 5, network 0"), std::string::npos);
+    EXPECT_NE(run.output.find("printing 2"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("real 2, simple 10, printing 1, pop-up 1, sound 1, ComStatus 1"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("pop-up: the driver starts the status window now"), std::string::npos);
+    EXPECT_NE(run.output.find("PrMonitoringEnd = 0"), std::string::npos);
+    EXPECT_EQ(m_sim.OpenChannelCount(), 0u);
+}
+
+TEST_F(DriverHostTest, ReportsTheModelCheck) {
+    const struct {
+        const char* pszName;
+        const wchar_t* pszArgs;
+        sim::Fault fault;
+        const char* pszExpected;
+    } cases[] = {
+        {"another model named", L"--model VK-S900", {}, "PrCheckModelID = 2"},
+        {"no model in the device ID", L"", {sim::FaultKind::Malformed, sim::Phase::Any, 0}, "PrCheckModelID = 0"},
+        {"device ID not readable", L"", Answer(-3), "PrCheckModelID = 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        m_sim.SetFault(sim::Entry::GetDeviceID, c.fault);
+        const pmtest::ProgramRun run = Host(std::wstring(c.pszArgs) + L" --cycles 1 --period-ms 0");
+        EXPECT_NE(run.output.find(c.pszExpected), std::string::npos) << run.output;
+        m_sim.ClearFaults();
+    }
+}
+
+TEST_F(DriverHostTest, HoldsTheMonitorMapWhileItRuns) {
+    const pmtest::ProgramRun run = Host(L"--suffix \"a\\b\" --cycles 1 --period-ms 0");
+    EXPECT_NE(run.output.find("monitor map Q_HLXS_a/b held"), std::string::npos) << run.output;
+    EXPECT_EQ(Host(L"--cycles x").exitCode, 3u);
+    EXPECT_EQ(pmtest::RunProgram(pmtest::QuoteArg(pmtest::BinDir() + L"\\pmdrvhost.exe")).exitCode, 3u);
+}
+
+}  // namespace
+}  // namespace frametest
