@@ -3,7 +3,7 @@
 // monitoring frame of pmcore.dll in the order a driver does, and prints every result.
 //
 //   pmdrvhost --printer NAME [--model ID] [--suffix TEXT] [--cycles N] [--period-ms MS]
-//             [--until-idle] [--no-map] [--err-enable N] [--hold-ms MS]
+//             [--until-ready] [--no-map] [--err-enable N] [--hold-ms MS]
 //
 // Exit code: 0 the frame ran, 1 the frame could not start or find a channel, 3 usage.
 #include <windows.h>
@@ -19,13 +19,15 @@
 
 namespace {
 
+constexpr int kSimpleReady = 1;  // the simple status number of a ready printer
+
 struct Options {
     std::wstring strPrinter;
     std::wstring strModel;        // default: the driver's install information "ModelID"
     std::wstring strSuffix;       // default: the printer name
     int nCycles = 20;
     int nPeriodMs = -1;           // default: what PrGetTimerValue answers, in seconds
-    bool bUntilIdle = false;      // stop once a printing status was followed by another one
+    bool bUntilReady = false;     // stop once the printer is ready again after printing
     bool bMap = true;
     int nErrEnable = 1;
     int nHoldMs = 0;              // keep the map this long after the last read
@@ -54,7 +56,7 @@ struct Frame {
 
 void Usage() {
     std::fputs("usage: pmdrvhost --printer NAME [--model ID] [--suffix TEXT] [--cycles N] [--period-ms MS]\n"
-               "                 [--until-idle] [--no-map] [--err-enable N] [--hold-ms MS]\n",
+               "                 [--until-ready] [--no-map] [--err-enable N] [--hold-ms MS]\n",
                stderr);
 }
 
@@ -70,8 +72,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::wstring strArg = argv[i];
         const bool bHasValue = i + 1 < argc;
-        if (strArg == L"--until-idle") {
-            options.bUntilIdle = true;
+        if (strArg == L"--until-ready") {
+            options.bUntilReady = true;
         } else if (strArg == L"--no-map") {
             options.bMap = false;
         } else if (!bHasValue) {
@@ -168,7 +170,7 @@ int Run(const Options& options) {
         if (bPopup) std::printf("      pop-up: the driver starts the status window now\n");
         std::fflush(stdout);
         if (bPrinting == 2) bSeenPrinting = true;
-        if (options.bUntilIdle && bSeenPrinting && nResult == 1 && bPrinting != 2) break;
+        if (options.bUntilReady && bSeenPrinting && nResult == 1 && nSimple == kSimpleReady) break;
     }
     if (options.nHoldMs > 0) ::Sleep(static_cast<DWORD>(options.nHoldMs));
     std::printf("PrMonitoringEnd = %d\n", frame.pEnd());

@@ -121,7 +121,7 @@ TEST_F(DriverHostTest, FollowsAJobUntilItEndsAndReportsThePopupAtInkOut) {
     steps[2].state = ReadyState();
     steps[2].durationMs = 0;
     ASSERT_TRUE(m_sim.SetScenario(kPrinterA, steps, 3, false));
-    const pmtest::ProgramRun run = Host(L"--cycles 100 --period-ms 100 --until-idle");
+    const pmtest::ProgramRun run = Host(L"--cycles 100 --period-ms 100 --until-ready");
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_NE(run.output.find("PrMonitoringStart = 0"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("PrGetChannel = 0, channel 0x10000005"), std::string::npos);
@@ -131,7 +131,14 @@ TEST_F(DriverHostTest, FollowsAJobUntilItEndsAndReportsThePopupAtInkOut) {
     EXPECT_NE(run.output.find("real 2, simple 10, printing 1, pop-up 1, sound 1, ComStatus 1"), std::string::npos)
         << run.output;
     EXPECT_NE(run.output.find("pop-up: the driver starts the status window now"), std::string::npos);
-    EXPECT_NE(run.output.find("PrMonitoringEnd = 0"), std::string::npos);
+    // It stops at the first ready status after the job.
+    const size_t nEnd = run.output.find("PrMonitoringEnd = 0");
+    ASSERT_NE(nEnd, std::string::npos);
+    const size_t nLastRead = run.output.rfind("PrGetStatus", nEnd);
+    ASSERT_NE(nLastRead, std::string::npos);
+    EXPECT_NE(run.output.substr(nLastRead, nEnd - nLastRead).find("real 1, simple 1, printing 1, pop-up 0, sound 0"),
+              std::string::npos)
+        << run.output;
     EXPECT_EQ(m_sim.OpenChannelCount(), 0u);
 }
 
