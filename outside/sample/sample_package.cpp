@@ -1,6 +1,7 @@
 #include "outside/sample/sample_package.h"
 
 #include <windows.h>
+#include <shlobj.h>
 
 #include "outside/sample/sample_install.h"
 #include "outside/simprinter/sim_control.h"
@@ -20,7 +21,8 @@ bool InstallSamplePackage(const std::wstring& strSourceDir, std::wstring& strRep
     package.strDriverName = kDriverName;
     package.strDataFile = kProfileFile;
     // The monitoring library and the driver's user-mode helper lie beside the driver too.
-    package.vecFiles = {kInstallInfoFile, kResourceFile, L"BXAPI.DLL", L"QAUDF1.DLL", L"pmcore.dll", L"VKS700UT.DLL"};
+    package.vecFiles = {kInstallInfoFile, kResourceFile, L"BXAPI.DLL", L"QAUDF1.DLL", L"pmcore.dll", L"VKS700UT.DLL",
+                        L"qset32.dll", L"VKSAGENT.DLL"};
     std::wstring strDriverDir;
     if (!InstallDriver(package, strSourceDir, strDriverDir)) {
         strReport = L"cannot install the driver from " + strSourceDir + L" (" + std::to_wstring(::GetLastError()) + L")";
@@ -49,6 +51,19 @@ bool InstallSamplePackage(const std::wstring& strSourceDir, std::wstring& strRep
         return false;
     }
     strReport += L"BXAPI.DLL in " + std::wstring(szSystem) + L"\n";
+
+    // The bidirectional library's installer puts its setup program in a folder of its own and
+    // names that folder under HKEY_LOCAL_MACHINE.
+    wchar_t szProgramFiles[MAX_PATH] = {};
+    ::SHGetFolderPathW(nullptr, CSIDL_PROGRAM_FILES, nullptr, SHGFP_TYPE_CURRENT, szProgramFiles);
+    const std::wstring strSetupDir = std::wstring(szProgramFiles) + L"\\VOREK\\BXAPI";
+    ::SHCreateDirectoryExW(nullptr, strSetupDir.c_str(), nullptr);
+    if (!::CopyFileW((strSourceDir + L"\\bxapiset.exe").c_str(), (strSetupDir + L"\\bxapiset.exe").c_str(), FALSE) ||
+        !SetMachineString(L"Software\\VOREK\\BXAPIInfo", L"InstallDir", strSetupDir)) {
+        strReport = L"cannot install bxapiset.exe into " + strSetupDir;
+        return false;
+    }
+    strReport += L"bxapiset.exe in " + strSetupDir + L"\n";
 
     // The simulated printer answers for both printers: ready, on a local and a network connection.
     sim::CSimControl simControl;

@@ -190,15 +190,15 @@ TEST_F(SettingsExportsTest, PrSetRegDefaultValueRewritesTheDefaultsAndKeepsChose
         key.WriteDword(L"TrayIconSelected", 2);
         pm::RegKey notify;
         ASSERT_TRUE(notify.Open(HKEY_CURRENT_USER, strKey + L"\\Notify", false, KEY_ALL_ACCESS));
-        notify.WriteDword(L"001", 0);  // the user's choice
-        notify.DeleteValue(L"002");
+        notify.WriteDword(L"012", 0);  // the user's choice
+        notify.DeleteValue(L"011");
     }
     EXPECT_EQ(m_pSetDefaults(sample::kPrinterName, sample::kDriverName, sample::kPrinterPort, sample::kModelId, nullptr),
               0);
     EXPECT_EQ(ReadEntryDword(strKey, nullptr, L"SoundNotifyEnable"), 1u);
     EXPECT_EQ(ReadEntryDword(strKey, nullptr, L"TrayIconSelected"), 0u);
-    EXPECT_EQ(ReadEntryDword(strKey, L"Notify", L"001"), 0u);  // kept
-    EXPECT_EQ(ReadEntryDword(strKey, L"Notify", L"002"), 1u);  // written again
+    EXPECT_EQ(ReadEntryDword(strKey, L"Notify", L"012"), 0u);  // kept
+    EXPECT_EQ(ReadEntryDword(strKey, L"Notify", L"011"), 1u);  // written again
 }
 
 TEST_F(SettingsExportsTest, ResultsOfTheStandAloneExports) {

@@ -1,0 +1,143 @@
+// Stand-in for the agent control library of the bidirectional stack (core/agent_api.h), built as
+// VKSAGENT.DLL with all four entry points and VKSAGENTPART.DLL without CheckSAgent
+// (outside/agent/CMakeLists.txt).
+//
+// The agent's state and the controls live in the registry, read at every call, so that tests set
+// and read them from outside:
+//   HKEY_CURRENT_USER\Software\VorekStandIn\Agent
+//     "State"            DWORD, the agent state CheckSAgent reports (0 stopped, 1 running,
+//                        2 running idle, 3 not installed). Absent: not installed (3).
+//     "InstallResult", "StartResult", "CheckResult", "UninstallResult"
+//                        DWORD read as int: what the entry point returns (default 0). Only a
+//                        call that returns 0 changes the state.
+//     "Delay"            DWORD, milliseconds every entry point waits before it answers.
+//     "Fault"            DWORD, not 0: every entry point raises an access violation.
+//     "Calls"            REG_SZ, one line per call appended: "<entry> <driver>[ <flag>]\n".
+// Effects of a successful call: InstallSAgent makes an absent state 0; StartSAgent sets the
+// state to 1 (flag not 0) or 0, and fails with -3 when the agent is not installed;
+// UninstallSAgent removes the state.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "core/agent_api.h"
+
+namespace {
+
+constexpr wchar_t kControlKey[] = L"Software\\VorekStandIn\\Agent";
+constexpr int kNotInstalled = -3;
+
+HKEY OpenControlKey() {
+    HKEY hKey = nullptr;
+    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kControlKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
+                          &hKey, nullptr) != ERROR_SUCCESS) {
+        return nullptr;
+    }
+    return hKey;
+}
+
+bool TryReadControl(const wchar_t* pszName, DWORD& dwValue) {
+    HKEY hKey = OpenControlKey();
+    if (hKey == nullptr) return false;
+    DWORD dwType = 0, dwData = 0, cbData = sizeof(dwData);
+    const LONG lResult = ::RegQueryValueExW(hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwData), &cbData);
+    ::RegCloseKey(hKey);
+    if (lResult != ERROR_SUCCESS || dwType != REG_DWORD || cbData != sizeof(dwData)) return false;
+    dwValue = dwData;
+    return true;
+}
+
+DWORD ReadControl(const wchar_t* pszName, DWORD dwDefault) {
+    DWORD dwValue = dwDefault;
+    return TryReadControl(pszName, dwValue) ? dwValue : dwDefault;
+}
+
+void WriteState(DWORD dwState) {
+    HKEY hKey = OpenControlKey();
+    if (hKey == nullptr) return;
+    ::RegSetValueExW(hKey, L"State", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwState), sizeof(dwState));
+    ::RegCloseKey(hKey);
+}
+
+void DeleteState() {
+    HKEY hKey = OpenControlKey();
+    if (hKey == nullptr) return;
+    ::RegDeleteValueW(hKey, L"State");
+    ::RegCloseKey(hKey);
+}
+
+void AppendCall(const std::wstring& strLine) {
+    HKEY hKey = OpenControlKey();
+    if (hKey == nullptr) return;
+    std::wstring strCalls;
+    DWORD dwType = 0, cb = 0;
+    if (::RegQueryValueExW(hKey, L"Calls", nullptr, &dwType, nullptr, &cb) == ERROR_SUCCESS && dwType == REG_SZ) {
+        std::vector<wchar_t> buf(cb / sizeof(wchar_t) + 1, L'\0');
+        if (::RegQueryValueExW(hKey, L"Calls", nullptr, &dwType, reinterpret_cast<BYTE*>(buf.data()), &cb) ==
+            ERROR_SUCCESS) {
+            strCalls = buf.data();
+        }
+    }
+    strCalls += strLine + L"\n";
+    ::RegSetValueExW(hKey, L"Calls", 0, REG_SZ, reinterpret_cast<const BYTE*>(strCalls.c_str()),
+                     static_cast<DWORD>((strCalls.size() + 1) * sizeof(wchar_t)));
+    ::RegCloseKey(hKey);
+}
+
+std::wstring Widen(const char* psz) {
+    if (psz == nullptr) return L"(null)";
+    const int n = ::MultiByteToWideChar(CP_ACP, 0, psz, -1, nullptr, 0);
+    if (n <= 0) return L"";
+    std::wstring str(static_cast<size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, psz, -1, str.data(), n);
+    str.resize(static_cast<size_t>(n - 1));
+    return str;
+}
+
+// Common start of every entry point: log the call, wait, fault when told to; the configured result.
+int Enter(const wchar_t* pszEntry, const char* pszDriver, const std::wstring& strExtra, const wchar_t* pszResult) {
+    AppendCall(std::wstring(pszEntry) + L" " + Widen(pszDriver) + strExtra);
+    const DWORD dwDelay = ReadControl(L"Delay", 0);
+    if (dwDelay != 0) ::Sleep(dwDelay);
+    if (ReadControl(L"Fault", 0) != 0) {
+        *static_cast<volatile int*>(nullptr) = 0;
+    }
+    return static_cast<int>(ReadControl(pszResult, 0));
+}
+
+}  // namespace
+
+extern "C" {
+
+int __cdecl InstallSAgent(const char* pszDriverName) {
+    const int nResult = Enter(L"InstallSAgent", pszDriverName, L"", L"InstallResult");
+    DWORD dwState = 0;
+    if (nResult == 0 && !TryReadControl(L"State", dwState)) WriteState(pm::SAGENT_STATE_STOPPED);
+    return nResult;
+}
+
+int __cdecl StartSAgent(const char* pszDriverName, int nFlag) {
+    int nResult = Enter(L"StartSAgent", pszDriverName, L" " + std::to_wstring(nFlag), L"StartResult");
+    if (nResult != 0) return nResult;
+    DWORD dwState = 0;
+    if (!TryReadControl(L"State", dwState)) return kNotInstalled;
+    WriteState(nFlag != 0 ? pm::SAGENT_STATE_RUNNING : pm::SAGENT_STATE_STOPPED);
+    return 0;
+}
+
+int __cdecl CheckSAgent(const char* pszDriverName, int* pnState) {
+    const int nResult = Enter(L"CheckSAgent", pszDriverName, L"", L"CheckResult");
+    if (nResult == 0 && pnState != nullptr) {
+        *pnState = static_cast<int>(ReadControl(L"State", static_cast<DWORD>(pm::SAGENT_STATE_NOT_INSTALLED)));
+    }
+    return nResult;
+}
+
+int __cdecl UninstallSAgent(const char* pszDriverName) {
+    const int nResult = Enter(L"UninstallSAgent", pszDriverName, L"", L"UninstallResult");
+    if (nResult == 0) DeleteState();
+    return nResult;
+}
+
+}  // extern "C"
