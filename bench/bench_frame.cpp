@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/exports.h"
+#include "outside/drvhost/frame_exports.h"
 #include "outside/sample/sample_package.h"
 #include "outside/simprinter/sim_control.h"
 #include "shared/trace_log.h"
@@ -48,19 +48,11 @@ struct Figures {
 // Loads pmcore.dll (which reads the trace switch as it loads), runs the frame and times the reads.
 bool MeasureFrame(int nCalls, Figures& figures) {
     pm::CScopedModule core(::LoadLibraryW(L"pmcore.dll"));
-    if (!core.IsValid()) return false;
-    auto pStart = reinterpret_cast<decltype(&PrMonitoringStart)>(
-        reinterpret_cast<void*>(::GetProcAddress(core.Get(), "PrMonitoringStart")));
-    auto pChannel = reinterpret_cast<decltype(&PrGetChannel)>(
-        reinterpret_cast<void*>(::GetProcAddress(core.Get(), "PrGetChannel")));
-    auto pStatus = reinterpret_cast<decltype(&PrGetStatus)>(
-        reinterpret_cast<void*>(::GetProcAddress(core.Get(), "PrGetStatus")));
-    auto pEnd = reinterpret_cast<decltype(&PrMonitoringEnd)>(
-        reinterpret_cast<void*>(::GetProcAddress(core.Get(), "PrMonitoringEnd")));
-    if (!pStart || !pChannel || !pStatus || !pEnd) return false;
-    if (pStart(nullptr, sample::kPrinterName, sample::kDriverName, L"LPT1:", sample::kModelId, nullptr, nullptr,
+    drvhost::FrameExports frame;
+    if (!core.IsValid() || !frame.Bind(core.Get())) return false;
+    if (frame.pStart(nullptr, sample::kPrinterName, sample::kDriverName, L"LPT1:", sample::kModelId, nullptr, nullptr,
                nullptr) != 0 ||
-        pChannel(nullptr) != 0) {
+        frame.pGetChannel(nullptr) != 0) {
         std::fprintf(stderr, "the frame does not start on %ls\n", sample::kPrinterName);
         return false;
     }
@@ -69,16 +61,16 @@ bool MeasureFrame(int nCalls, Figures& figures) {
     for (int i = -nCalls / 10; i < nCalls; ++i) {  // the first tenth warms up
         int bPopup = 0, bSound = 0, bPrinting = 0, nReal = 0, nSimple = 0;
         const double dStart = NowUs();
-        const int nResult = pStatus(1, &bPopup, &bSound, &bPrinting, &nReal, &nSimple);
+        const int nResult = frame.pGetStatus(1, &bPopup, &bSound, &bPrinting, &nReal, &nSimple);
         const double dTook = NowUs() - dStart;
         if (nResult != 1 || nReal != 1) {
             std::fprintf(stderr, "unexpected status: result %d, real %d\n", nResult, nReal);
-            pEnd();
+            frame.pEnd();
             return false;
         }
         if (i >= 0) vecUs.push_back(dTook);
     }
-    pEnd();
+    frame.pEnd();
     double dSum = 0;
     for (double d : vecUs) dSum += d;
     std::sort(vecUs.begin(), vecUs.end());

@@ -12,7 +12,7 @@
 #include <cwchar>
 #include <string>
 
-#include "core/exports.h"
+#include "outside/drvhost/frame_exports.h"
 #include "settings/com_status.h"
 #include "shared/install_info.h"
 #include "shared/win_util.h"
@@ -31,27 +31,6 @@ struct Options {
     bool bMap = true;
     int nErrEnable = 1;
     int nHoldMs = 0;              // keep the map this long after the last read
-};
-
-struct Frame {
-    decltype(&PrMonitoringStart) pStart = nullptr;
-    decltype(&PrGetChannel) pGetChannel = nullptr;
-    decltype(&PrCheckModelID) pCheckModel = nullptr;
-    decltype(&PrGetStatus) pGetStatus = nullptr;
-    decltype(&PrGetTimerValue) pGetTimer = nullptr;
-    decltype(&PrMonitoringEnd) pEnd = nullptr;
-
-    template <class T>
-    static bool Resolve(HMODULE hModule, const char* pszName, T& pfn) {
-        pfn = reinterpret_cast<T>(reinterpret_cast<void*>(::GetProcAddress(hModule, pszName)));
-        if (pfn == nullptr) std::fprintf(stderr, "pmcore.dll lacks %s\n", pszName);
-        return pfn != nullptr;
-    }
-    bool Bind(HMODULE hModule) {
-        return Resolve(hModule, "PrMonitoringStart", pStart) && Resolve(hModule, "PrGetChannel", pGetChannel) &&
-               Resolve(hModule, "PrCheckModelID", pCheckModel) && Resolve(hModule, "PrGetStatus", pGetStatus) &&
-               Resolve(hModule, "PrGetTimerValue", pGetTimer) && Resolve(hModule, "PrMonitoringEnd", pEnd);
-    }
 };
 
 void Usage() {
@@ -129,9 +108,10 @@ int Run(const Options& options) {
     }
 
     pm::CScopedModule core(::LoadLibraryW(L"pmcore.dll"));
-    Frame frame;
-    if (!core.IsValid() || !frame.Bind(core.Get())) {
-        std::fprintf(stderr, "pmcore.dll cannot be loaded (%lu)\n", ::GetLastError());
+    drvhost::FrameExports frame;
+    const char* pszMissing = "";
+    if (!core.IsValid() || !frame.Bind(core.Get(), &pszMissing)) {
+        std::fprintf(stderr, "pmcore.dll cannot be loaded (%lu) or lacks %s\n", ::GetLastError(), pszMissing);
         return 1;
     }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "outside/drvhost/frame_exports.h"
 #include "outside/sample/sample_install.h"
 #include "settings/com_status.h"
 #include "shared/reg_key.h"
@@ -10,20 +11,7 @@ namespace frametest {
 
 namespace {
 
-struct Exports {
-    decltype(&PrMonitoringStart) pStart = nullptr;
-    decltype(&PrGetChannel) pGetChannel = nullptr;
-    decltype(&PrCheckModelID) pCheckModel = nullptr;
-    decltype(&PrGetStatus) pGetStatus = nullptr;
-    decltype(&PrGetTimerValue) pGetTimer = nullptr;
-    decltype(&PrMonitoringEnd) pEnd = nullptr;
-} g_fn;
-
-template <class T>
-void Resolve(HMODULE hModule, const char* pszName, T& pfn) {
-    pfn = reinterpret_cast<T>(reinterpret_cast<void*>(::GetProcAddress(hModule, pszName)));
-    ASSERT_NE(pfn, nullptr) << pszName;
-}
+drvhost::FrameExports g_fn;
 
 std::string InstallInfo(const char* pszLocal, const char* pszNetwork) {
     std::vector<std::pair<std::string, std::string>> values = {
@@ -98,12 +86,8 @@ void FrameTest::SetUpTestSuite() {
     pmtest::SetTraceSwitch(true);
     s_hCore = ::LoadLibraryW(L"pmcore.dll");
     ASSERT_NE(s_hCore, nullptr);
-    Resolve(s_hCore, "PrMonitoringStart", g_fn.pStart);
-    Resolve(s_hCore, "PrGetChannel", g_fn.pGetChannel);
-    Resolve(s_hCore, "PrCheckModelID", g_fn.pCheckModel);
-    Resolve(s_hCore, "PrGetStatus", g_fn.pGetStatus);
-    Resolve(s_hCore, "PrGetTimerValue", g_fn.pGetTimer);
-    Resolve(s_hCore, "PrMonitoringEnd", g_fn.pEnd);
+    const char* pszMissing = "";
+    ASSERT_TRUE(g_fn.Bind(s_hCore, &pszMissing)) << pszMissing;
 }
 
 void FrameTest::TearDownTestSuite() {
