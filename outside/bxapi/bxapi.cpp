@@ -9,6 +9,13 @@
 // for their kinds); only then does it check its arguments and answer. Size queries follow the
 // two-call pattern: without a buffer -4 and the size needed; with a buffer of *size bytes the data,
 // or -4 and the size again when the buffer is too small.
+//
+// Commands: BXSend looks the bytes up in the printer's answer table (CSimControl::AddCommandReply)
+// and queues the answer on the channel, due after the entry's delay; on channel 0x00000004 a
+// management GetRequest is answered by the simulated print server instead (mgmt_agent.h,
+// CSimControl::SetManagement). BXReceive hands out the queued answers in order, waiting for the
+// next one at most the time-out it is given, and answers -10 when none is due by then or the
+// receive is cancelled.
 #include <windows.h>
 
 #include <algorithm>
@@ -17,6 +24,10 @@
 #include <memory>
 #include <vector>
 
+#include <deque>
+#include <string>
+
+#include "outside/simprinter/mgmt_agent.h"
 #include "outside/simprinter/reply_builder.h"
 #include "outside/simprinter/sim_shared.h"
 
@@ -26,6 +37,8 @@ using namespace sim;
 
 constexpr size_t kMaxOpenChannels = 64;
 constexpr DWORD kHangSliceMs = 50;
+constexpr DWORD kReceiveSliceMs = 20;
+constexpr size_t kMaxQueuedReplies = 64;     // per channel; older answers are dropped beyond it
 
 // Decrements a count, never below 0 (a reset may have cleared a shared one meanwhile).
 void DecrementToZero(LONG& lCount)
@@ -40,6 +53,12 @@ void DecrementToZero(LONG& lCount)
     }
 }
 
+// An answer to a command, due at `readyAtMs` (GetTickCount64).
+struct CPendingReply {
+    std::vector<uint8_t> m_vecBytes;
+    ULONGLONG m_qwReadyAtMs = 0;
+};
+
 // An open channel of this process.
 struct CChannel {
     int m_nHandle = 0;
@@ -50,6 +69,7 @@ struct CChannel {
     CSimHandle m_hCancel;               // set by BXReceiveCancel and BXCloseChannel
     bool m_bPending = false;            // a status size query was answered from m_statePending
     PrinterState m_statePending;
+    std::deque<CPendingReply> m_replies;    // answers to commands sent on it, in order
 };
 
 // The per-process side of the library.
@@ -143,6 +163,38 @@ public:
     {
         AcquireSRWLockExclusive(&m_lockChannels);
         channel.m_bPending = false;
+        ReleaseSRWLockExclusive(&m_lockChannels);
+    }
+
+    // Command answers, guarded by the channel lock like the pending status.
+    void QueueReply(CChannel& channel, CPendingReply reply)
+    {
+        AcquireSRWLockExclusive(&m_lockChannels);
+        if (channel.m_replies.size() >= kMaxQueuedReplies) {
+            channel.m_replies.pop_front();
+        }
+        channel.m_replies.push_back(std::move(reply));
+        ReleaseSRWLockExclusive(&m_lockChannels);
+    }
+
+    // A copy of the first answer; false when none is queued.
+    bool PeekReply(CChannel& channel, CPendingReply& reply)
+    {
+        AcquireSRWLockShared(&m_lockChannels);
+        const bool bAny = !channel.m_replies.empty();
+        if (bAny) {
+            reply = channel.m_replies.front();
+        }
+        ReleaseSRWLockShared(&m_lockChannels);
+        return bAny;
+    }
+
+    void PopReply(CChannel& channel)
+    {
+        AcquireSRWLockExclusive(&m_lockChannels);
+        if (!channel.m_replies.empty()) {
+            channel.m_replies.pop_front();
+        }
         ReleaseSRWLockExclusive(&m_lockChannels);
     }
 
@@ -335,6 +387,121 @@ bool ChannelPrinter(const CChannel& channel, PrinterState* pState)
     return true;
 }
 
+// True when the device ID's "CMD:" value (up to ';') holds "D4": a printer behind a print server.
+bool BehindPrintServer(const PrinterConfig& config)
+{
+    const std::string strId(config.deviceId, strnlen(config.deviceId, sizeof(config.deviceId)));
+    const size_t nStart = strId.find("CMD:");
+    if (nStart == std::string::npos) {
+        return false;
+    }
+    const size_t nEnd = strId.find(';', nStart);
+    const std::string strValue = strId.substr(nStart + 4, nEnd == std::string::npos ? std::string::npos : nEnd - nStart - 4);
+    return strValue.find("D4") != std::string::npos;
+}
+
+bool Matches(const CommandReply& entry, const uint8_t* pCommand, size_t nLength, int nStep)
+{
+    const size_t nPrefix = std::min<size_t>(entry.prefixLength, kMaxCommandPrefix);
+    return entry.times != 0 && (entry.step < 0 || entry.step == nStep) && nPrefix <= nLength &&
+           (nPrefix == 0 || std::memcmp(entry.prefix, pCommand, nPrefix) == 0);
+}
+
+// The printer's answer table for a command: the entry that answers (its count used), or null.
+const CommandReply* TakeCommandReply(SharedPrinter& printer, const uint8_t* pCommand, size_t nLength)
+{
+    const int nStep = CurrentStep(printer);
+    CommandReply* pFound = nullptr;
+    const uint32_t dwCount = std::min<uint32_t>(printer.replyCount, kMaxCommandReplies);
+    for (uint32_t i = 0; i < dwCount && pFound == nullptr; ++i) {
+        if (Matches(printer.replies[i], pCommand, nLength, nStep)) {
+            pFound = &printer.replies[i];
+        }
+    }
+    if (pFound == nullptr && printer.hasDefaultReply != 0 && Matches(printer.defaultReply, pCommand, nLength, nStep)) {
+        pFound = &printer.defaultReply;
+    }
+    if (pFound != nullptr && pFound->times > 0) {
+        --pFound->times;
+    }
+    return pFound;
+}
+
+// What the printer answers to a command, decided under the instance lock when it is sent.
+// False when it answers nothing.
+bool AnswerCommand(SharedPrinter& printer, uint32_t dwChannelId, const uint8_t* pCommand, size_t nLength,
+                   CPendingReply& reply)
+{
+    const ULONGLONG qwNow = GetTickCount64();
+    ManagementRequest request;
+    if (dwChannelId == kPrintServerChannelId && ReadManagementRequest(pCommand, nLength, request)) {
+        ++printer.managementQueries;
+        ManagementSetting& setting = printer.management;
+        ManagementMode mode = setting.mode;
+        if (mode == ManagementMode::Auto) {
+            mode = BehindPrintServer(printer.config) ? ManagementMode::Answer : ManagementMode::NoAnswer;
+        }
+        const uint32_t dwDelay = setting.delayMs;
+        const ManagementSetting answered = setting;
+        if (setting.mode != ManagementMode::Auto && setting.times > 0 && --setting.times == 0) {
+            setting = ManagementSetting{};
+        }
+        const size_t nCommunity = strnlen(answered.community, sizeof(answered.community));
+        if (mode == ManagementMode::NoAnswer ||
+            (nCommunity > 0 && (request.community.size() != nCommunity ||
+                                std::memcmp(request.community.data(), answered.community, nCommunity) != 0))) {
+            return false;
+        }
+        std::vector<uint8_t> vecPayload;
+        std::vector<uint8_t> vecSuffix;
+        uint8_t nErrorStatus = answered.errorStatus;
+        uint8_t nErrorIndex = answered.errorIndex;
+        if (!ManagementSuffix(request, vecSuffix)) {
+            mode = ManagementMode::ErrorStatus;  // not the printer's branch: noSuchName
+            nErrorStatus = 2;
+            nErrorIndex = 1;
+        } else if (IsStatusQuerySuffix(vecSuffix)) {
+            vecPayload = BuildStatusReply(CurrentState(printer));
+        } else if (const CommandReply* pEntry = TakeCommandReply(printer, vecSuffix.data(), vecSuffix.size())) {
+            if (pEntry->silent != 0) {
+                return false;
+            }
+            vecPayload.assign(pEntry->reply, pEntry->reply + std::min<size_t>(pEntry->replyLength, kMaxCommandReply));
+        } else if (mode == ManagementMode::Answer) {
+            mode = ManagementMode::ErrorStatus;  // an object the printer does not know
+            nErrorStatus = 2;
+            nErrorIndex = 1;
+        }
+        reply.m_vecBytes = BuildManagementReply(request, mode, vecPayload, nErrorStatus, nErrorIndex);
+        reply.m_qwReadyAtMs = qwNow + std::min(dwDelay, kMaxWaitMs);
+        return true;
+    }
+    const CommandReply* pEntry = TakeCommandReply(printer, pCommand, nLength);
+    if (pEntry == nullptr || pEntry->silent != 0) {
+        return false;
+    }
+    reply.m_vecBytes.assign(pEntry->reply, pEntry->reply + std::min<size_t>(pEntry->replyLength, kMaxCommandReply));
+    reply.m_qwReadyAtMs = qwNow + std::min(pEntry->delayMs, kMaxWaitMs);
+    return true;
+}
+
+void KeepInHistory(SharedPrinter& printer, const void* pData, size_t nLength)
+{
+    if (printer.historyCount >= kSendHistory) {
+        for (size_t i = 1; i < kSendHistory; ++i) {
+            std::memcpy(printer.history[i - 1], printer.history[i], kMaxHistoryBytes);
+            printer.historyLengths[i - 1] = printer.historyLengths[i];
+        }
+        printer.historyCount = kSendHistory - 1;
+    }
+    const size_t nSlot = printer.historyCount++;
+    std::memset(printer.history[nSlot], 0, kMaxHistoryBytes);
+    if (nLength > 0) {
+        std::memcpy(printer.history[nSlot], pData, std::min(nLength, kMaxHistoryBytes));
+    }
+    printer.historyLengths[nSlot] = static_cast<uint32_t>(std::min<size_t>(nLength, UINT32_MAX));
+}
+
 }  // namespace
 
 extern "C" {
@@ -506,23 +673,32 @@ int __cdecl BXSend(int handle, const void* data, unsigned long len)
     if (data == nullptr && len > 0) {
         return kResultBadArgument;
     }
-    // Kept per printer so that a test in another process can see what was sent. Replies to
-    // commands are not simulated yet: BXReceive answers only raw-bytes faults.
-    CSimShared::CLock lock(sim.Shared());
-    if (!lock.Locked()) {
-        return kResultNoSimulator;
+    // Kept per printer so that a test in another process can see what was sent; the answer is
+    // decided now, from the printer's table and state at the time of the send.
+    CPendingReply reply;
+    bool bAnswer = false;
+    {
+        CSimShared::CLock lock(sim.Shared());
+        if (!lock.Locked()) {
+            return kResultNoSimulator;
+        }
+        SharedPrinter& printer = sim.State().printers[pChannel->m_nPrinter];
+        if (printer.inUse == 0 || printer.generation != pChannel->m_dwGeneration) {
+            return kResultBadHandle;
+        }
+        const size_t nKept = std::min<size_t>(len, kMaxSentBytes);
+        std::memset(printer.lastSent, 0, sizeof(printer.lastSent));
+        if (nKept > 0) {
+            std::memcpy(printer.lastSent, data, nKept);
+        }
+        printer.lastSentLength = static_cast<uint32_t>(nKept);
+        ++printer.sendCount;
+        KeepInHistory(printer, data, len);
+        bAnswer = AnswerCommand(printer, pChannel->m_dwChannelId, static_cast<const uint8_t*>(data), len, reply);
     }
-    SharedPrinter& printer = sim.State().printers[pChannel->m_nPrinter];
-    if (printer.inUse == 0 || printer.generation != pChannel->m_dwGeneration) {
-        return kResultBadHandle;
+    if (bAnswer) {
+        sim.QueueReply(*pChannel, std::move(reply));
     }
-    const size_t nKept = std::min<size_t>(len, kMaxSentBytes);
-    std::memset(printer.lastSent, 0, sizeof(printer.lastSent));
-    if (nKept > 0) {
-        std::memcpy(printer.lastSent, data, nKept);
-    }
-    printer.lastSentLength = static_cast<uint32_t>(nKept);
-    ++printer.sendCount;
     return static_cast<int>(std::min<unsigned long>(len, INT_MAX));
 }
 
@@ -535,20 +711,52 @@ int __cdecl BXReceive(int handle, void* buf, unsigned long* size, unsigned long 
     if (size == nullptr) {
         return kResultBadArgument;
     }
-    const std::shared_ptr<CChannel> pChannel = CBxSim::Get().FindChannel(handle);
-    if (!pChannel || !ChannelPrinter(*pChannel, nullptr)) {
+    CBxSim& sim = CBxSim::Get();
+    const std::shared_ptr<CChannel> pChannel = sim.FindChannel(handle);
+    if (!pChannel) {
         return kResultBadHandle;
+    }
+    {
+        CSimShared::CLock lock(sim.Shared());
+        if (!lock.Locked()) {
+            return kResultNoSimulator;
+        }
+        SharedPrinter& printer = sim.State().printers[pChannel->m_nPrinter];
+        if (printer.inUse == 0 || printer.generation != pChannel->m_dwGeneration) {
+            return kResultBadHandle;
+        }
+        ++printer.receiveCount;
+        printer.lastReceiveTimeoutMs = static_cast<uint32_t>(timeoutMs);
     }
     if (call.HasRawBytes()) {
         const std::vector<uint8_t> vecPayload = call.Shape({}, Payload::Received, nullptr);
         return AnswerSizePair(vecPayload, buf, size, static_cast<int>(vecPayload.size()), false);
     }
-    // Nothing to receive: wait out the time-out unless the receive is cancelled.
-    if (timeoutMs > 0) {
-        ResetEvent(pChannel->m_hCancel.Get());
-        WaitForSingleObject(pChannel->m_hCancel.Get(), std::min<unsigned long>(timeoutMs, kMaxWaitMs));
+    // Wait for the next answer to be due, at most the time-out, unless the receive is cancelled.
+    ResetEvent(pChannel->m_hCancel.Get());
+    const ULONGLONG qwDeadline = GetTickCount64() + std::min<unsigned long>(timeoutMs, kMaxWaitMs);
+    for (;;) {
+        const ULONGLONG qwNow = GetTickCount64();
+        CPendingReply reply;
+        const bool bQueued = sim.PeekReply(*pChannel, reply);
+        if (bQueued && reply.m_qwReadyAtMs <= qwNow) {
+            const int nResult = AnswerSizePair(reply.m_vecBytes, buf, size, static_cast<int>(reply.m_vecBytes.size()), false);
+            if (nResult >= 0) {
+                sim.PopReply(*pChannel);
+            }
+            return nResult;
+        }
+        if (qwNow >= qwDeadline) {
+            return kResultTimeout;
+        }
+        ULONGLONG qwWait = std::min<ULONGLONG>(qwDeadline - qwNow, kReceiveSliceMs);
+        if (bQueued) {
+            qwWait = std::min<ULONGLONG>(qwWait, reply.m_qwReadyAtMs - qwNow);
+        }
+        if (WaitForSingleObject(pChannel->m_hCancel.Get(), static_cast<DWORD>(qwWait)) == WAIT_OBJECT_0) {
+            return kResultTimeout;
+        }
     }
-    return kResultTimeout;
 }
 
 int __cdecl BXReceiveCancel(int handle)

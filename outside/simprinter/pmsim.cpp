@@ -2,8 +2,11 @@
 // Exit codes: 0 done, 1 the command failed (unknown printer, bad file), 2 bad usage.
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "outside/simprinter/reply_builder.h"
@@ -29,9 +32,12 @@ constexpr char kHelp[] =
     "Commands:\n"
     "  reset                          no printers, no faults, counts 0\n"
     "  add PRINTER PORT [--network] [--ascii] [--model MODEL] [--device-id TEXT]\n"
-    "      [--channels ID:MODE,...]   add or replace a printer, in the ready state; by default the\n"
+    "      [--channels ID:MODE,...] [--print-server]\n"
+    "                                 add or replace a printer, in the ready state; by default the\n"
     "                                 channels 0x10000005:0x0007 and 0x10000001:0x0003 (|0x8000 with\n"
-    "                                 --network) and model VK-S700\n"
+    "                                 --network) and model VK-S700; --print-server puts it behind a\n"
+    "                                 print server (\"D4\" in \"CMD:\", channels 0x00000004:0x8007\n"
+    "                                 and 0x10000001:0x8003)\n"
     "  remove PRINTER\n"
     "  list                           printers, ports, channels and device IDs\n"
     "  state PRINTER STATEMENT...     change the current state with scenario statements, e.g.\n"
@@ -54,6 +60,23 @@ constexpr char kHelp[] =
     "  release                        release hung calls\n"
     "  counts                         calls per entry point, calls before BXInitialize, open channels\n"
     "  reset-counts                   calls per entry point and calls before BXInitialize to 0\n"
+    "  answer PRINTER PREFIX REPLY [--delay MS] [--times N] [--step N]\n"
+    "                                 commands starting with the hex bytes PREFIX (at most 16; * for\n"
+    "                                 the default answer) are answered with the hex bytes REPLY (at\n"
+    "                                 most 1024; none: no answer, empty: a reply of 0 bytes) MS ms\n"
+    "                                 after the send; --times: only N times; --step: only while\n"
+    "                                 scenario step N is active. At most 8 entries and the default;\n"
+    "                                 the same PREFIX and step replaces an entry\n"
+    "  answers PRINTER                the answer table\n"
+    "  clear-answers PRINTER          no answers: received commands time out\n"
+    "  management PRINTER MODE [--error-status N] [--error-index N] [--community TEXT]\n"
+    "      [--delay MS] [--times N]   how management GetRequests on channel 0x00000004 are answered\n"
+    "                                 MODE: auto (answer when \"CMD:\" holds \"D4\") | answer |\n"
+    "                                 error-status | wrong-structure | several-bindings | one-byte |\n"
+    "                                 none; --community: answer only that community; --times: the\n"
+    "                                 next N queries, then auto again\n"
+    "  sent PRINTER                   sends, receives, the last receive time-out, management\n"
+    "                                 queries, and the last 16 sends in hex\n"
     "\n"
     "Scenario statements (one per line or separated by ';'; '#' starts a comment; numbers are\n"
     "decimal or 0x hexadecimal):\n"
@@ -131,11 +154,13 @@ bool ParseNumber(const std::string& str, long long llMin, long long llMax, long 
     return ParseInteger(str, llMin, llMax, llOut);
 }
 
-// Hex bytes written as pairs, with or without blanks between them.
-bool ParseHexBytes(const std::vector<std::string>& vecArgs, size_t nFirst, std::vector<uint8_t>& vecOut)
+// Hex bytes written as pairs, with or without blanks between them, from the arguments
+// [nFirst, nEnd).
+bool ParseHexBytes(const std::vector<std::string>& vecArgs, size_t nFirst, std::vector<uint8_t>& vecOut,
+                   size_t nEnd = SIZE_MAX)
 {
     std::string strDigits;
-    for (size_t i = nFirst; i < vecArgs.size(); ++i) {
+    for (size_t i = nFirst; i < vecArgs.size() && i < nEnd; ++i) {
         for (char ch : vecArgs[i]) {
             if (ch != ' ' && ch != '\t') {
                 strDigits += ch;
@@ -187,6 +212,7 @@ int CommandAdd(CSimControl& control, const std::vector<std::string>& vecArgs)
     }
     bool bNetwork = false;
     bool bAscii = false;
+    bool bPrintServer = false;
     std::string strModel;
     std::string strDeviceId;
     std::string strChannels;
@@ -203,6 +229,8 @@ int CommandAdd(CSimControl& control, const std::vector<std::string>& vecArgs)
             strDeviceId = vecArgs[++i];
         } else if (strArg == "--channels" && bHasValue) {
             strChannels = vecArgs[++i];
+        } else if (strArg == "--print-server") {
+            bPrintServer = true;
         } else {
             return Usage("add: unknown option " + strArg);
         }
@@ -210,6 +238,9 @@ int CommandAdd(CSimControl& control, const std::vector<std::string>& vecArgs)
     PrinterConfig config = SampleConfig(vecArgs[1].c_str(), vecArgs[2].c_str(), bNetwork);
     if (!strModel.empty()) {
         SetModel(config, strModel.c_str());
+    }
+    if (bPrintServer) {
+        SetPrintServer(config);
     }
     if (!strDeviceId.empty()) {
         std::snprintf(config.deviceId, sizeof(config.deviceId), "%s", strDeviceId.c_str());
@@ -342,6 +373,171 @@ int CommandFault(CSimControl& control, const std::vector<std::string>& vecArgs)
     return kExitOk;
 }
 
+// Options of the form --name NUMBER after the fixed arguments; false with a usage text on error.
+bool ParseNumberOptions(const std::vector<std::string>& vecArgs, size_t nFirst,
+                        const std::vector<std::pair<std::string, long long*>>& vecNumbers,
+                        std::vector<std::pair<std::string, std::string*>> vecTexts, std::string& strError)
+{
+    for (size_t i = nFirst; i < vecArgs.size(); i += 2) {
+        if (i + 1 >= vecArgs.size()) {
+            strError = vecArgs[i] + " needs a value";
+            return false;
+        }
+        bool bKnown = false;
+        for (const auto& [strName, pllValue] : vecNumbers) {
+            if (vecArgs[i] == strName) {
+                bKnown = true;
+                if (!ParseNumber(vecArgs[i + 1], -1, 0xFFFFFFFFLL, *pllValue)) {
+                    strError = strName + " takes a number";
+                    return false;
+                }
+            }
+        }
+        for (const auto& [strName, pstrValue] : vecTexts) {
+            if (vecArgs[i] == strName) {
+                bKnown = true;
+                *pstrValue = vecArgs[i + 1];
+            }
+        }
+        if (!bKnown) {
+            strError = "unknown option " + vecArgs[i];
+            return false;
+        }
+    }
+    return true;
+}
+
+int CommandAnswer(CSimControl& control, const std::vector<std::string>& vecArgs)
+{
+    if (vecArgs.size() < 4) {
+        return Usage("answer needs PRINTER, PREFIX and REPLY");
+    }
+    const bool bDefault = vecArgs[2] == "*";
+    std::vector<uint8_t> vecPrefix;
+    if (!bDefault && (!ParseHexBytes(vecArgs, 2, vecPrefix, 3) || vecPrefix.empty() || vecPrefix.size() > kMaxCommandPrefix)) {
+        return Usage("answer: PREFIX is * or 1 to 16 hex bytes");
+    }
+    const bool bSilent = vecArgs[3] == "none";
+    std::vector<uint8_t> vecReply;
+    if (!bSilent && vecArgs[3] != "empty" &&
+        (!ParseHexBytes(vecArgs, 3, vecReply, 4) || vecReply.empty() || vecReply.size() > kMaxCommandReply)) {
+        return Usage("answer: REPLY is none, empty or 1 to 1024 hex bytes");
+    }
+    long long llDelay = 0;
+    long long llTimes = -1;
+    long long llStep = -1;
+    std::string strError;
+    if (!ParseNumberOptions(vecArgs, 4, {{"--delay", &llDelay}, {"--times", &llTimes}, {"--step", &llStep}}, {},
+                            strError)) {
+        return Usage("answer: " + strError);
+    }
+    sim::CommandReply entry = MakeCommandReply(vecPrefix.data(), vecPrefix.size(), vecReply.data(), vecReply.size(),
+                                          static_cast<uint32_t>(llDelay));
+    entry.silent = bSilent ? 1 : 0;
+    entry.times = static_cast<int32_t>(llTimes);
+    entry.step = static_cast<int32_t>(llStep);
+    const bool bSet = bDefault ? control.SetDefaultReply(vecArgs[1].c_str(), entry)
+                               : control.AddCommandReply(vecArgs[1].c_str(), entry);
+    return bSet ? kExitOk : Fail("no printer " + vecArgs[1] + ", or its 8 answers are taken");
+}
+
+void PrintAnswer(const char* pszPrefix, const sim::CommandReply& entry)
+{
+    std::printf("%s -> %s", pszPrefix,
+                entry.silent != 0 ? "none"
+                : entry.replyLength == 0 ? "empty"
+                : HexText(entry.reply, std::min<size_t>(entry.replyLength, kMaxCommandReply)).c_str());
+    std::printf(" delay %u times %d step %d\n", entry.delayMs, entry.times, entry.step);
+}
+
+int CommandAnswers(CSimControl& control, const std::vector<std::string>& vecArgs)
+{
+    if (vecArgs.size() != 2) {
+        return Usage("answers needs PRINTER");
+    }
+    PrinterConfig config{};
+    if (!control.GetConfig(vecArgs[1].c_str(), config)) {
+        return Fail("no printer " + vecArgs[1]);
+    }
+    for (const sim::CommandReply& entry : control.CommandReplies(vecArgs[1].c_str())) {
+        PrintAnswer(HexText(entry.prefix, std::min<size_t>(entry.prefixLength, kMaxCommandPrefix)).c_str(), entry);
+    }
+    sim::CommandReply entry{};
+    if (control.GetDefaultReply(vecArgs[1].c_str(), entry)) {
+        PrintAnswer("*", entry);
+    }
+    return kExitOk;
+}
+
+bool ParseManagementMode(const std::string& strText, ManagementMode& mode)
+{
+    static const std::pair<const char*, ManagementMode> kModes[] = {
+        {"auto", ManagementMode::Auto},
+        {"answer", ManagementMode::Answer},
+        {"error-status", ManagementMode::ErrorStatus},
+        {"wrong-structure", ManagementMode::WrongStructure},
+        {"several-bindings", ManagementMode::SeveralBindings},
+        {"one-byte", ManagementMode::OneByteValue},
+        {"none", ManagementMode::NoAnswer},
+    };
+    for (const auto& [pszName, value] : kModes) {
+        if (strText == pszName) {
+            mode = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+int CommandManagement(CSimControl& control, const std::vector<std::string>& vecArgs)
+{
+    ManagementSetting setting;
+    if (vecArgs.size() < 3 || !ParseManagementMode(vecArgs[2], setting.mode)) {
+        return Usage("management needs PRINTER and a MODE");
+    }
+    long long llStatus = setting.errorStatus;
+    long long llIndex = setting.errorIndex;
+    long long llDelay = 0;
+    long long llTimes = -1;
+    std::string strCommunity;
+    std::string strError;
+    if (!ParseNumberOptions(vecArgs, 3,
+                            {{"--error-status", &llStatus}, {"--error-index", &llIndex}, {"--delay", &llDelay},
+                             {"--times", &llTimes}},
+                            {{"--community", &strCommunity}}, strError)) {
+        return Usage("management: " + strError);
+    }
+    if (llStatus < 0 || llStatus > 255 || llIndex < 0 || llIndex > 255 || strCommunity.size() > kMaxCommunity) {
+        return Usage("management: error status and index are 0-255, the community at most 31 characters");
+    }
+    setting.errorStatus = static_cast<uint8_t>(llStatus);
+    setting.errorIndex = static_cast<uint8_t>(llIndex);
+    setting.delayMs = static_cast<uint32_t>(llDelay);
+    setting.times = static_cast<int32_t>(llTimes);
+    std::snprintf(setting.community, sizeof(setting.community), "%s", strCommunity.c_str());
+    return control.SetManagement(vecArgs[1].c_str(), setting) ? kExitOk : Fail("no printer " + vecArgs[1]);
+}
+
+int CommandSent(CSimControl& control, const std::vector<std::string>& vecArgs)
+{
+    if (vecArgs.size() != 2) {
+        return Usage("sent needs PRINTER");
+    }
+    const char* pszPrinter = vecArgs[1].c_str();
+    PrinterConfig config{};
+    if (!control.GetConfig(pszPrinter, config)) {
+        return Fail("no printer " + vecArgs[1]);
+    }
+    std::printf("sends %u\n", control.SendCount(pszPrinter));
+    std::printf("receives %u\n", control.ReceiveCount(pszPrinter));
+    std::printf("last-timeout %u\n", control.LastReceiveTimeout(pszPrinter));
+    std::printf("management-queries %u\n", control.ManagementQueryCount(pszPrinter));
+    for (const std::vector<uint8_t>& vecSent : control.SendHistory(pszPrinter)) {
+        std::printf("sent %s\n", HexText(vecSent.data(), vecSent.size()).c_str());
+    }
+    return kExitOk;
+}
+
 int CommandCounts(CSimControl& control)
 {
     for (size_t i = 0; i < kEntryCount; ++i) {
@@ -437,6 +633,24 @@ int Run(const std::vector<std::wstring>& vecAllWide)
     }
     if (strCommand == "counts") {
         return noArgs(CommandCounts);
+    }
+    if (strCommand == "answer") {
+        return CommandAnswer(control, vecArgs);
+    }
+    if (strCommand == "answers") {
+        return CommandAnswers(control, vecArgs);
+    }
+    if (strCommand == "clear-answers") {
+        if (nArgs != 1) {
+            return Usage("clear-answers needs PRINTER");
+        }
+        return control.ClearCommandReplies(vecArgs[1].c_str()) ? kExitOk : Fail("no printer " + vecArgs[1]);
+    }
+    if (strCommand == "management") {
+        return CommandManagement(control, vecArgs);
+    }
+    if (strCommand == "sent") {
+        return CommandSent(control, vecArgs);
     }
     if (strCommand == "reset-counts") {
         return noArgs([](CSimControl& c) { c.ResetCounts(); return kExitOk; });

@@ -10,7 +10,30 @@ namespace {
 
 void Terminate(char* pszField, size_t nSize) { pszField[nSize - 1] = '\0'; }
 
+CommandReply Clean(const CommandReply& entry)
+{
+    CommandReply clean = entry;
+    clean.prefixLength = static_cast<uint8_t>(std::min<size_t>(clean.prefixLength, kMaxCommandPrefix));
+    clean.replyLength = static_cast<uint16_t>(std::min<size_t>(clean.replyLength, kMaxCommandReply));
+    return clean;
+}
+
 }  // namespace
+
+template <class Fn>
+bool CSimControl::WithPrinter(const char* printerName, Fn&& fn) const
+{
+    if (!IsOpen()) {
+        return false;
+    }
+    CSimShared::CLock lock(*m_pShared);
+    const int nIndex = lock.Locked() ? FindPrinter(*m_pShared->State(), 1, printerName) : -1;
+    if (nIndex < 0) {
+        return false;
+    }
+    fn(m_pShared->State()->printers[nIndex]);
+    return true;
+}
 
 CSimControl::CSimControl() : CSimControl(nullptr) {}
 
@@ -312,6 +335,116 @@ uint32_t CSimControl::SendCount(const char* printerName) const
     CSimShared::CLock lock(*m_pShared);
     const int nIndex = lock.Locked() ? FindPrinter(*m_pShared->State(), 1, printerName) : -1;
     return nIndex < 0 ? 0 : m_pShared->State()->printers[nIndex].sendCount;
+}
+
+std::vector<std::vector<uint8_t>> CSimControl::SendHistory(const char* printerName) const
+{
+    std::vector<std::vector<uint8_t>> vecHistory;
+    WithPrinter(printerName, [&](const SharedPrinter& printer) {
+        const uint32_t dwCount = std::min<uint32_t>(printer.historyCount, kSendHistory);
+        for (uint32_t i = 0; i < dwCount; ++i) {
+            const size_t nLength = std::min<size_t>(printer.historyLengths[i], kMaxHistoryBytes);
+            vecHistory.emplace_back(printer.history[i], printer.history[i] + nLength);
+        }
+    });
+    return vecHistory;
+}
+
+bool CSimControl::AddCommandReply(const char* printerName, const CommandReply& entry)
+{
+    const CommandReply clean = Clean(entry);
+    bool bStored = false;
+    const bool bFound = WithPrinter(printerName, [&](SharedPrinter& printer) {
+        const uint32_t dwCount = std::min<uint32_t>(printer.replyCount, kMaxCommandReplies);
+        for (uint32_t i = 0; i < dwCount && !bStored; ++i) {
+            CommandReply& old = printer.replies[i];
+            if (old.prefixLength == clean.prefixLength && old.step == clean.step &&
+                std::memcmp(old.prefix, clean.prefix, clean.prefixLength) == 0) {
+                old = clean;
+                bStored = true;
+            }
+        }
+        if (!bStored && dwCount < kMaxCommandReplies) {
+            printer.replies[dwCount] = clean;
+            printer.replyCount = dwCount + 1;
+            bStored = true;
+        }
+    });
+    return bFound && bStored;
+}
+
+bool CSimControl::SetDefaultReply(const char* printerName, const CommandReply& entry)
+{
+    const CommandReply clean = Clean(entry);
+    return WithPrinter(printerName, [&](SharedPrinter& printer) {
+        printer.defaultReply = clean;
+        printer.hasDefaultReply = 1;
+    });
+}
+
+bool CSimControl::ClearCommandReplies(const char* printerName)
+{
+    return WithPrinter(printerName, [](SharedPrinter& printer) {
+        printer.replyCount = 0;
+        std::fill(std::begin(printer.replies), std::end(printer.replies), CommandReply{});
+        printer.hasDefaultReply = 0;
+        printer.defaultReply = CommandReply{};
+    });
+}
+
+std::vector<CommandReply> CSimControl::CommandReplies(const char* printerName) const
+{
+    std::vector<CommandReply> vecEntries;
+    WithPrinter(printerName, [&](const SharedPrinter& printer) {
+        const uint32_t dwCount = std::min<uint32_t>(printer.replyCount, kMaxCommandReplies);
+        vecEntries.assign(printer.replies, printer.replies + dwCount);
+    });
+    return vecEntries;
+}
+
+bool CSimControl::GetDefaultReply(const char* printerName, CommandReply& entry) const
+{
+    bool bSet = false;
+    WithPrinter(printerName, [&](const SharedPrinter& printer) {
+        bSet = printer.hasDefaultReply != 0;
+        if (bSet) {
+            entry = printer.defaultReply;
+        }
+    });
+    return bSet;
+}
+
+bool CSimControl::SetManagement(const char* printerName, const ManagementSetting& setting)
+{
+    ManagementSetting clean = setting;
+    Terminate(clean.community, sizeof(clean.community));
+    return WithPrinter(printerName, [&](SharedPrinter& printer) { printer.management = clean; });
+}
+
+bool CSimControl::GetManagement(const char* printerName, ManagementSetting& setting) const
+{
+    return WithPrinter(printerName, [&](const SharedPrinter& printer) { setting = printer.management; });
+}
+
+uint32_t CSimControl::ManagementQueryCount(const char* printerName) const
+{
+    uint32_t dwCount = 0;
+    WithPrinter(printerName, [&](const SharedPrinter& printer) { dwCount = printer.managementQueries; });
+    return dwCount;
+}
+
+uint32_t CSimControl::ReceiveCount(const char* printerName) const
+{
+    uint32_t dwCount = 0;
+    WithPrinter(printerName, [&](const SharedPrinter& printer) { dwCount = printer.receiveCount; });
+    return dwCount;
+}
+
+uint32_t CSimControl::LastReceiveTimeout(const char* printerName) const
+{
+    uint32_t dwTimeout = 0;
+    WithPrinter(printerName, [&](const SharedPrinter& printer) { dwTimeout = printer.lastReceiveTimeoutMs; });
+    return dwTimeout;
 }
 
 }  // namespace sim

@@ -65,8 +65,33 @@ public:
     // What BXSend sent last on a channel of the printer (at most 512 bytes), and the number of sends.
     std::vector<uint8_t> LastSent(const char* printerName) const;
     uint32_t SendCount(const char* printerName) const;
+    // The last 16 sends, oldest first, each cut to 64 bytes.
+    std::vector<std::vector<uint8_t>> SendHistory(const char* printerName) const;
+
+    // Command answers (see CommandReply in sim_types.h). AddCommandReply appends an entry, or
+    // replaces the one with the same prefix and step; false when the printer is unknown or its
+    // 8 entries are taken. The default entry answers what no entry matches. Both stay when the
+    // printer is replaced with PutPrinter and go with ClearCommandReplies, RemovePrinter and Reset.
+    bool AddCommandReply(const char* printerName, const CommandReply& entry);
+    bool SetDefaultReply(const char* printerName, const CommandReply& entry);
+    bool ClearCommandReplies(const char* printerName);
+    std::vector<CommandReply> CommandReplies(const char* printerName) const;   // what is left of them
+    bool GetDefaultReply(const char* printerName, CommandReply& entry) const;  // false: none set
+
+    // How the printer answers management GetRequests on channel 0x00000004 (ManagementSetting).
+    bool SetManagement(const char* printerName, const ManagementSetting& setting);
+    bool GetManagement(const char* printerName, ManagementSetting& setting) const;
+    // Management GetRequests the printer received.
+    uint32_t ManagementQueryCount(const char* printerName) const;
+    // BXReceive calls on channels of the printer, and the time-out the last one was given.
+    uint32_t ReceiveCount(const char* printerName) const;
+    uint32_t LastReceiveTimeout(const char* printerName) const;
 
 private:
+    // Runs fn(printer) under the instance lock; false when the printer is unknown.
+    template <class Fn>
+    bool WithPrinter(const char* printerName, Fn&& fn) const;
+
     std::unique_ptr<CSimShared> m_pShared;
 };
 

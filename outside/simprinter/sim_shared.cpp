@@ -159,15 +159,21 @@ int FindPrinter(const SharedState& state, int kind, const char* name)
     return -1;
 }
 
-PrinterState CurrentState(const SharedPrinter& printer)
+int CurrentStep(const SharedPrinter& printer)
 {
     if (printer.stepCount == 0) {
-        return printer.state;
+        return -1;
     }
     const size_t nCount = printer.stepCount < kMaxSteps ? printer.stepCount : kMaxSteps;
     const uint64_t qwNow = GetTickCount64();
     const uint64_t qwElapsed = qwNow >= printer.scenarioStartMs ? qwNow - printer.scenarioStartMs : 0;
-    return printer.steps[ActiveStep(printer.steps, nCount, printer.loop != 0, qwElapsed)].state;
+    return static_cast<int>(ActiveStep(printer.steps, nCount, printer.loop != 0, qwElapsed));
+}
+
+PrinterState CurrentState(const SharedPrinter& printer)
+{
+    const int nStep = CurrentStep(printer);
+    return nStep < 0 ? printer.state : printer.steps[nStep].state;
 }
 
 }  // namespace sim

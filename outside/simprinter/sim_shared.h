@@ -21,7 +21,7 @@
 namespace sim {
 
 constexpr char kSharedMagic[8] = {'P', 'M', 'S', 'I', 'M', 'S', 'T', '1'};
-constexpr uint32_t kSharedVersion = 1;
+constexpr uint32_t kSharedVersion = 2;
 constexpr size_t kEntrySlots = 16;   // room for entry points added later
 
 struct SharedPrinter {
@@ -36,7 +36,18 @@ struct SharedPrinter {
     uint32_t sendCount;             // BXSend calls on channels of this printer
     uint32_t lastSentLength;        // bytes of the last BXSend kept in lastSent (cut to its size)
     uint8_t lastSent[kMaxSentBytes];
-    uint8_t spare[1024];            // room for a queue of command replies
+    uint32_t historyCount;          // entries of history in use (the latest last)
+    uint32_t historyLengths[kSendHistory];      // whole length of each send
+    uint8_t history[kSendHistory][kMaxHistoryBytes];
+    uint32_t replyCount;            // entries of replies in use
+    CommandReply replies[kMaxCommandReplies];
+    uint32_t hasDefaultReply;
+    CommandReply defaultReply;
+    ManagementSetting management;
+    uint32_t managementQueries;     // management GetRequests received on channel 0x00000004
+    uint32_t receiveCount;          // BXReceive calls on channels of this printer
+    uint32_t lastReceiveTimeoutMs;  // the time-out the last of them was given
+    uint8_t spare[1024];
 };
 
 struct SharedState {
@@ -159,5 +170,8 @@ int FindPrinter(const SharedState& state, int kind, const char* name);
 
 // The state of a printer now, its scenario applied.
 PrinterState CurrentState(const SharedPrinter& printer);
+
+// The index of the scenario step active now; -1 when no scenario runs.
+int CurrentStep(const SharedPrinter& printer);
 
 }  // namespace sim

@@ -1,7 +1,9 @@
 #include "outside/simprinter/sim_types.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace sim {
 namespace {
@@ -38,6 +40,49 @@ PrinterConfig SampleConfig(const char* printerName, const char* portName, bool n
     config.channels[0] = Channel{kStatusChannelId, static_cast<uint16_t>(kModeStatus | kModeRead | kModeWrite | wNetwork)};
     config.channels[1] = Channel{kCommandChannelId, static_cast<uint16_t>(kModeRead | kModeWrite | wNetwork)};
     return config;
+}
+
+void SetPrintServer(PrinterConfig& config)
+{
+    const std::string strModel = [&] {
+        const char* pszModel = std::strstr(config.deviceId, "MDL:");
+        if (pszModel == nullptr) {
+            return std::string("VK-S700");
+        }
+        pszModel += 4;
+        const char* pszEnd = std::strchr(pszModel, ';');
+        return pszEnd != nullptr ? std::string(pszModel, pszEnd) : std::string(pszModel);
+    }();
+    std::snprintf(config.deviceId, sizeof(config.deviceId),
+                  "MFG:VOREK;CMD:VKCMD,BDC,D4;MDL:%s;CLS:PRINTER;DES:VOREK %s;", strModel.c_str(), strModel.c_str());
+    config.channelCount = 2;
+    config.channels[0] = Channel{kPrintServerChannelId, static_cast<uint16_t>(kModeStatus | kModeRead | kModeWrite | kModeNetwork)};
+    config.channels[1] = Channel{kCommandChannelId, static_cast<uint16_t>(kModeRead | kModeWrite | kModeNetwork)};
+}
+
+CommandReply MakeCommandReply(const void* prefix, size_t prefixLength, const void* reply, size_t replyLength,
+                              uint32_t delayMs)
+{
+    CommandReply entry{};
+    entry.prefixLength = static_cast<uint8_t>(prefix != nullptr ? std::min(prefixLength, kMaxCommandPrefix) : 0);
+    if (entry.prefixLength > 0) {
+        std::memcpy(entry.prefix, prefix, entry.prefixLength);
+    }
+    entry.replyLength = static_cast<uint16_t>(reply != nullptr ? std::min(replyLength, kMaxCommandReply) : 0);
+    if (entry.replyLength > 0) {
+        std::memcpy(entry.reply, reply, entry.replyLength);
+    }
+    entry.delayMs = delayMs;
+    entry.times = -1;
+    entry.step = -1;
+    return entry;
+}
+
+CommandReply MakeSilentReply(const void* prefix, size_t prefixLength)
+{
+    CommandReply entry = MakeCommandReply(prefix, prefixLength, nullptr, 0);
+    entry.silent = 1;
+    return entry;
 }
 
 void SetModel(PrinterConfig& config, const char* model)

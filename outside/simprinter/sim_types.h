@@ -33,6 +33,8 @@ constexpr uint16_t kModeNetwork = 0x8000;
 // Channel identifiers the sample printers offer.
 constexpr uint32_t kStatusChannelId = 0x10000005;
 constexpr uint32_t kCommandChannelId = 0x10000001;
+// The channel of a printer behind a print server; management packets are answered on it.
+constexpr uint32_t kPrintServerChannelId = 0x00000004;
 
 constexpr size_t kMaxPrinters = 8;
 constexpr size_t kMaxChannels = 8;
@@ -44,6 +46,12 @@ constexpr size_t kMaxJobName = 32;
 constexpr size_t kMaxRawBytes = 4096;
 constexpr size_t kMaxSentBytes = 512;
 constexpr uint32_t kMaxWaitMs = 60000;      // no delay, hang or receive waits longer than this
+constexpr size_t kMaxCommandReplies = 8;    // answer table entries per printer, the default aside
+constexpr size_t kMaxCommandPrefix = 16;
+constexpr size_t kMaxCommandReply = 1024;
+constexpr size_t kMaxCommunity = 31;
+constexpr size_t kSendHistory = 16;         // sends kept per printer, the latest last
+constexpr size_t kMaxHistoryBytes = 64;     // of each of them
 
 // Status code of an idle printer that is ready to print.
 constexpr uint8_t kStatusIdle = 0x04;
@@ -144,6 +152,42 @@ enum class Malformation : int32_t {
     AsciiTooManyIq = 7, // ASCII: "IQ:" with eleven tokens
 };
 
+// How a printer answers a command sent with BXSend (a later BXReceive on the same channel gets
+// the reply). The first entry of the printer's table whose prefix begins the command, whose
+// step fits and whose `times` is not used up answers; without one the default entry does, and
+// without a default nothing is answered (the receive times out).
+struct CommandReply {
+    uint8_t prefixLength;               // 0 matches every command
+    uint8_t prefix[kMaxCommandPrefix];
+    uint8_t silent;                     // 1: matches and answers nothing
+    uint8_t reserved[2];
+    uint16_t replyLength;
+    uint8_t reply[kMaxCommandReply];
+    uint32_t delayMs;                   // the reply is there this long after the send
+    int32_t times;                      // answers it gives; -1: until cleared
+    int32_t step;                       // -1: always; else only while that scenario step is active
+};
+
+// How a printer behind a print server answers management GetRequests on channel 0x00000004.
+enum class ManagementMode : uint8_t {
+    Auto = 0,         // Answer when the device ID's "CMD:" value holds "D4", else NoAnswer
+    Answer,           // a GetResponse: the status reply for the status query, else the command's answer
+    ErrorStatus,      // a GetResponse with the error status and index set
+    WrongStructure,   // a GetResponse whose PDU lacks its binding list
+    SeveralBindings,  // a GetResponse with two bindings
+    OneByteValue,     // a GetResponse whose value is one byte long
+    NoAnswer,         // nothing: the receive times out
+};
+
+struct ManagementSetting {
+    ManagementMode mode = ManagementMode::Auto;
+    uint8_t errorStatus = 2;            // ErrorStatus: noSuchName, at binding 1
+    uint8_t errorIndex = 1;
+    char community[kMaxCommunity + 1] = {};  // answered only with this community; empty: any
+    uint32_t delayMs = 0;
+    int32_t times = -1;                 // queries the mode answers before it goes back to Auto; -1: all
+};
+
 struct ScenarioStep {
     PrinterState state;
     uint32_t durationMs;
@@ -153,6 +197,8 @@ static_assert(std::is_trivially_copyable_v<PrinterState> && std::is_standard_lay
 static_assert(std::is_trivially_copyable_v<PrinterConfig> && std::is_standard_layout_v<PrinterConfig>);
 static_assert(std::is_trivially_copyable_v<Fault> && std::is_standard_layout_v<Fault>);
 static_assert(std::is_trivially_copyable_v<ScenarioStep> && std::is_standard_layout_v<ScenarioStep>);
+static_assert(std::is_trivially_copyable_v<CommandReply> && std::is_standard_layout_v<CommandReply>);
+static_assert(std::is_trivially_copyable_v<ManagementSetting> && std::is_standard_layout_v<ManagementSetting>);
 
 // A ready printer with four inks (black, cyan, magenta, yellow at 90, 70, 50 and 30 percent),
 // binary replies, no error, no warnings.
@@ -165,5 +211,16 @@ PrinterConfig SampleConfig(const char* printerName, const char* portName, bool n
 
 // Rewrites the device ID of `config` for another model, in the sample's form.
 void SetModel(PrinterConfig& config, const char* model);
+
+// Puts the printer behind a print server: its "CMD:" value gains "D4" and its channels become
+// 0x00000004 (mode 0x8007: status, read, write, network) and 0x10000001 (mode 0x8003).
+void SetPrintServer(PrinterConfig& config);
+
+// An answer table entry: `prefix` (at most 16 bytes) answered with `reply` (at most 1024) after
+// `delayMs`; longer inputs are cut.
+CommandReply MakeCommandReply(const void* prefix, size_t prefixLength, const void* reply, size_t replyLength,
+                              uint32_t delayMs = 0);
+// An entry that matches `prefix` and answers nothing.
+CommandReply MakeSilentReply(const void* prefix, size_t prefixLength);
 
 }  // namespace sim
