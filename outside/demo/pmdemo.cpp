@@ -250,11 +250,7 @@ void ShowDecodedRun() {
 }
 
 sim::Fault MakeFault(sim::FaultKind kind, sim::Phase phase, int32_t nValue = 0) {
-    sim::Fault fault;
-    fault.kind = kind;
-    fault.phase = phase;
-    fault.value = nValue;
-    return fault;
+    return sim::MakeFault(kind, nValue, phase);
 }
 
 }  // namespace

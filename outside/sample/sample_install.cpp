@@ -17,7 +17,12 @@ std::wstring FolderOf(const std::wstring& strPath) {
     return n == std::wstring::npos ? std::wstring() : strPath.substr(0, n);
 }
 
-// The folder the spooler reports for an installed driver (the folder of its driver file).
+bool CopyInto(const std::wstring& strFrom, const std::wstring& strFolder, const std::wstring& strName) {
+    return ::CopyFileW((strFrom + L"\\" + strName).c_str(), (strFolder + L"\\" + strName).c_str(), FALSE) != FALSE;
+}
+
+}  // namespace
+
 std::wstring InstalledDriverDir(const std::wstring& strDriverName) {
     DWORD dwNeeded = 0, dwCount = 0;
     ::EnumPrinterDriversW(nullptr, nullptr, 3, nullptr, 0, &dwNeeded, &dwCount);
@@ -32,12 +37,6 @@ std::wstring InstalledDriverDir(const std::wstring& strDriverName) {
     }
     return {};
 }
-
-bool CopyInto(const std::wstring& strFrom, const std::wstring& strFolder, const std::wstring& strName) {
-    return ::CopyFileW((strFrom + L"\\" + strName).c_str(), (strFolder + L"\\" + strName).c_str(), FALSE) != FALSE;
-}
-
-}  // namespace
 
 std::wstring SpoolerDriverRoot() {
     wchar_t sz[MAX_PATH] = {};

@@ -24,6 +24,9 @@ struct DriverPackage {
 // folder the spooler reports for the driver. strDriverDir receives that folder.
 bool InstallDriver(const DriverPackage& package, const std::wstring& strSourceDir, std::wstring& strDriverDir);
 bool RemoveDriver(const std::wstring& strDriverName);
+// The folder the spooler reports for an installed driver (the folder of its driver file); empty
+// when the driver is not installed.
+std::wstring InstalledDriverDir(const std::wstring& strDriverName);
 
 bool InstallPrinter(const std::wstring& strPrinterName, const std::wstring& strDriverName, const std::wstring& strPort);
 bool RemovePrinter(const std::wstring& strPrinterName);

@@ -92,4 +92,33 @@ void SetModel(PrinterConfig& config, const char* model)
                   "MFG:VOREK;CMD:VKCMD,BDC;MDL:%s;CLS:PRINTER;DES:VOREK %s;", pszModel, pszModel);
 }
 
+Fault MakeFault(FaultKind kind, int32_t value, Phase phase, int32_t times)
+{
+    Fault fault;
+    fault.kind = kind;
+    fault.phase = phase;
+    fault.value = value;
+    fault.times = times;
+    return fault;
+}
+
+Fault Answer(int32_t value, Phase phase, int32_t times) { return MakeFault(FaultKind::Return, value, phase, times); }
+
+Fault AnswerWithSize(int32_t value, uint32_t size, Phase phase)
+{
+    Fault fault = Answer(value, phase);
+    fault.setSize = true;
+    fault.size = size;
+    return fault;
+}
+
+Fault Crash(Phase phase) { return MakeFault(FaultKind::Crash, 0, phase); }
+
+Fault Delay(uint32_t delayMs)
+{
+    Fault fault = MakeFault(FaultKind::Delay);
+    fault.delayMs = delayMs;
+    return fault;
+}
+
 }  // namespace sim

@@ -200,6 +200,14 @@ static_assert(std::is_trivially_copyable_v<ScenarioStep> && std::is_standard_lay
 static_assert(std::is_trivially_copyable_v<CommandReply> && std::is_standard_layout_v<CommandReply>);
 static_assert(std::is_trivially_copyable_v<ManagementSetting> && std::is_standard_layout_v<ManagementSetting>);
 
+// Fault builders: a fault of any kind; the library answer nValue (with the size first, for
+// AnswerWithSize); an access violation; a delay.
+Fault MakeFault(FaultKind kind, int32_t value = 0, Phase phase = Phase::Any, int32_t times = -1);
+Fault Answer(int32_t value, Phase phase = Phase::Any, int32_t times = -1);
+Fault AnswerWithSize(int32_t value, uint32_t size, Phase phase = Phase::Any);
+Fault Crash(Phase phase = Phase::Any);
+Fault Delay(uint32_t delayMs);
+
 // A ready printer with four inks (black, cyan, magenta, yellow at 90, 70, 50 and 30 percent),
 // binary replies, no error, no warnings.
 PrinterState ReadyState();

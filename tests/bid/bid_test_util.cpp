@@ -51,21 +51,6 @@ bool CPrivateDir::Remove(const std::wstring& strFile) {
 
 namespace {
 
-// The folder the spooler reports for an installed driver (the folder of its driver file).
-std::wstring InstalledDriverDir(const std::wstring& strDriverName) {
-    DWORD dwNeeded = 0, dwCount = 0;
-    ::EnumPrinterDriversW(nullptr, nullptr, 3, nullptr, 0, &dwNeeded, &dwCount);
-    if (dwNeeded == 0) return {};
-    std::vector<BYTE> buf(dwNeeded);
-    if (!::EnumPrinterDriversW(nullptr, nullptr, 3, buf.data(), dwNeeded, &dwNeeded, &dwCount)) return {};
-    const auto* pInfo = reinterpret_cast<const DRIVER_INFO_3W*>(buf.data());
-    for (DWORD i = 0; i < dwCount; ++i) {
-        if (pInfo[i].pName && strDriverName == pInfo[i].pName && pInfo[i].pDriverPath) {
-            return pm::FolderOf(pInfo[i].pDriverPath);
-        }
-    }
-    return {};
-}
 
 const wchar_t* const kDriverFiles[] = {kDataFile, kInstallInfoFile, kHelpFile};
 
@@ -97,7 +82,7 @@ CBidDriver::CBidDriver() {
         return;
     }
     m_bDriver = true;
-    m_strDriverDir = InstalledDriverDir(kDriver);
+    m_strDriverDir = sample::InstalledDriverDir(kDriver);
     if (m_strDriverDir.empty()) return;
     for (const wchar_t* pszFile : kDriverFiles) {
         if (!::CopyFileW((strRoot + L"\\" + pszFile).c_str(), (m_strDriverDir + L"\\" + pszFile).c_str(), FALSE)) {

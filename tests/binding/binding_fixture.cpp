@@ -24,36 +24,6 @@ sim::PrinterConfig TestConfig(const char* pszPrinter, const char* pszModel) {
     return config;
 }
 
-sim::Fault Answer(int32_t nValue, sim::Phase phase, int32_t nTimes) {
-    sim::Fault fault;
-    fault.kind = sim::FaultKind::Return;
-    fault.phase = phase;
-    fault.value = nValue;
-    fault.times = nTimes;
-    return fault;
-}
-
-sim::Fault AnswerWithSize(int32_t nValue, uint32_t nSize, sim::Phase phase) {
-    sim::Fault fault = Answer(nValue, phase);
-    fault.setSize = true;
-    fault.size = nSize;
-    return fault;
-}
-
-sim::Fault Crash(sim::Phase phase) {
-    sim::Fault fault;
-    fault.kind = sim::FaultKind::Crash;
-    fault.phase = phase;
-    return fault;
-}
-
-sim::Fault Delay(uint32_t dwMs) {
-    sim::Fault fault;
-    fault.kind = sim::FaultKind::Delay;
-    fault.delayMs = dwMs;
-    return fault;
-}
-
 bool ModuleLoaded(const wchar_t* pszFile) { return ::GetModuleHandleW(pszFile) != nullptr; }
 
 CTraceCapture::CTraceCapture() {

@@ -31,10 +31,10 @@ pm::BxPrinter TestPrinterSource();
 // The test printer's configuration: the sample's two channels, model kModel.
 sim::PrinterConfig TestConfig(const char* pszPrinter = kPrinterA, const char* pszModel = kModel);
 
-sim::Fault Answer(int32_t nValue, sim::Phase phase = sim::Phase::Any, int32_t nTimes = -1);
-sim::Fault AnswerWithSize(int32_t nValue, uint32_t nSize, sim::Phase phase);
-sim::Fault Crash(sim::Phase phase = sim::Phase::Any);
-sim::Fault Delay(uint32_t dwMs);
+using sim::Answer;
+using sim::AnswerWithSize;
+using sim::Crash;
+using sim::Delay;
 
 // True while a module of that file name is loaded in this process.
 bool ModuleLoaded(const wchar_t* pszFile);

@@ -22,11 +22,7 @@ sim::CommandReply Answer(const Bytes& prefix, const Bytes& reply, uint32_t dwDel
 }
 
 sim::Fault Fault(sim::FaultKind kind, int32_t nValue, int32_t nTimes) {
-    sim::Fault fault;
-    fault.kind = kind;
-    fault.value = nValue;
-    fault.times = nTimes;
-    return fault;
+    return sim::MakeFault(kind, nValue, sim::Phase::Any, nTimes);
 }
 
 void SetCurrentPrinter(const std::wstring& strPrinter, const std::wstring& strDriver) {

@@ -161,27 +161,9 @@ struct LibraryCase {
     uint32_t nReleases;
 };
 
-sim::Fault Answer(int32_t nValue, sim::Phase phase = sim::Phase::Any) {
-    sim::Fault fault;
-    fault.kind = sim::FaultKind::Return;
-    fault.phase = phase;
-    fault.value = nValue;
-    return fault;
-}
-
-sim::Fault AnswerWithSize(int32_t nValue, uint32_t nSize, sim::Phase phase) {
-    sim::Fault fault = Answer(nValue, phase);
-    fault.setSize = true;
-    fault.size = nSize;
-    return fault;
-}
-
-sim::Fault Crash(sim::Phase phase = sim::Phase::Any) {
-    sim::Fault fault;
-    fault.kind = sim::FaultKind::Crash;
-    fault.phase = phase;
-    return fault;
-}
+using sim::Answer;
+using sim::AnswerWithSize;
+using sim::Crash;
 
 TEST_F(OneShotReadTest, EveryLibraryAnswerBecomesItsResult) {
     using sim::Entry;

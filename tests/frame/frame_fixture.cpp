@@ -54,22 +54,6 @@ sim::PrinterState WarningState(uint8_t bWarning) {
     return state;
 }
 
-sim::Fault Answer(int32_t nValue, sim::Phase phase) {
-    sim::Fault fault;
-    fault.kind = sim::FaultKind::Return;
-    fault.phase = phase;
-    fault.value = nValue;
-    fault.times = -1;
-    return fault;
-}
-
-sim::Fault Crash(sim::Phase phase) {
-    sim::Fault fault;
-    fault.kind = sim::FaultKind::Crash;
-    fault.phase = phase;
-    return fault;
-}
-
 void FrameTest::SetUpTestSuite() {
     pmtest::CTestDriver::Files files;
     files.strProfile = L"[VK-S700]\nINKCOLORNUM=4\nPrnDll=pmcore.dll\nSoundNotifyEnable=1\n"

@@ -39,8 +39,8 @@ sim::PrinterState ReadyState();                  // real 1, simple 1, notify 1
 sim::PrinterState InkOutWhilePrintingState();   // real 2, simple 10, notify 12
 sim::PrinterState WarningState(uint8_t bWarning);  // 0x10: real 20 (notify 9); 0x20: 32 (501); 0x40: 48 (13)
 
-sim::Fault Answer(int32_t nValue, sim::Phase phase = sim::Phase::Any);
-sim::Fault Crash(sim::Phase phase = sim::Phase::Any);
+using sim::Answer;
+using sim::Crash;
 
 class FrameTest : public ::testing::Test {
 protected:

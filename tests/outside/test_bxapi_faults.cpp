@@ -13,14 +13,10 @@ namespace {
 
 using namespace sim;
 
-Fault MakeFault(FaultKind kind, Phase phase = Phase::Any, int32_t value = 0, int32_t times = -1)
+// A fault with the phase before the value, as the tables below read.
+Fault PhaseFault(FaultKind kind, Phase phase = Phase::Any, int32_t value = 0, int32_t times = -1)
 {
-    Fault fault;
-    fault.kind = kind;
-    fault.phase = phase;
-    fault.value = value;
-    fault.times = times;
-    return fault;
+    return sim::MakeFault(kind, value, phase, times);
 }
 
 Fault WithSize(Fault fault, uint32_t size)
@@ -106,19 +102,19 @@ TEST_F(BxFaults, ReturnAnswersTheValueAndOptionallyTheSize)
         unsigned long firstSize;
         int second;
     } cases[] = {
-        {"status not now", Entry::GetStatus, MakeFault(FaultKind::Return, Phase::Any, kResultNotNow), StatusCall(),
+        {"status not now", Entry::GetStatus, PhaseFault(FaultKind::Return, Phase::Any, kResultNotNow), StatusCall(),
          kResultNotNow, kUntouched, kResultNotNow},
-        {"first only", Entry::GetStatus, MakeFault(FaultKind::Return, Phase::First, -17), StatusCall(),
+        {"first only", Entry::GetStatus, PhaseFault(FaultKind::Return, Phase::First, -17), StatusCall(),
          -17, kUntouched, replySize},
-        {"no data on the second", Entry::GetStatus, MakeFault(FaultKind::Return, Phase::Second, 0), StatusCall(),
+        {"no data on the second", Entry::GetStatus, PhaseFault(FaultKind::Return, Phase::Second, 0), StatusCall(),
          kResultSizeReturned, static_cast<unsigned long>(replySize), 0},
-        {"positive size answer", Entry::GetStatus, WithSize(MakeFault(FaultKind::Return, Phase::First, 7), 3), StatusCall(),
+        {"positive size answer", Entry::GetStatus, WithSize(PhaseFault(FaultKind::Return, Phase::First, 7), 3), StatusCall(),
          7, 3, replySize},
-        {"device ID of size 0", Entry::GetDeviceID, WithSize(MakeFault(FaultKind::Return, Phase::First, -4), 0), DeviceIdCall(),
+        {"device ID of size 0", Entry::GetDeviceID, WithSize(PhaseFault(FaultKind::Return, Phase::First, -4), 0), DeviceIdCall(),
          kResultSizeReturned, 0, idSize},
-        {"huge channel list", Entry::GetAvailableChannel, WithSize(MakeFault(FaultKind::Return, Phase::First, -4), 0x7FFFFFFF),
+        {"huge channel list", Entry::GetAvailableChannel, WithSize(PhaseFault(FaultKind::Return, Phase::First, -4), 0x7FFFFFFF),
          ChannelListCall(), kResultSizeReturned, 0x7FFFFFFF, 2},
-        {"channel list failure", Entry::GetAvailableChannel, MakeFault(FaultKind::Return, Phase::Second, -10), ChannelListCall(),
+        {"channel list failure", Entry::GetAvailableChannel, PhaseFault(FaultKind::Return, Phase::Second, -10), ChannelListCall(),
          kResultSizeReturned, 16, -10},
     };
     for (const auto& c : cases) {
@@ -131,15 +127,15 @@ TEST_F(BxFaults, ReturnAnswersTheValueAndOptionallyTheSize)
         m_control.ClearFaults();
     }
 
-    m_control.SetFault(Entry::OpenChannel, MakeFault(FaultKind::Return, Phase::Any, -10));
+    m_control.SetFault(Entry::OpenChannel, PhaseFault(FaultKind::Return, Phase::Any, -10));
     EXPECT_EQ(Bx().OpenChannel(1, kPrinter, kStatusChannelId), -10);
-    m_control.SetFault(Entry::Initialize, MakeFault(FaultKind::Return, Phase::Second, 1));   // no size pair: any call
+    m_control.SetFault(Entry::Initialize, PhaseFault(FaultKind::Return, Phase::Second, 1));   // no size pair: any call
     EXPECT_EQ(Bx().Initialize(), 1);
 }
 
 TEST_F(BxFaults, TimesCountsOnlyTheCallsItHits)
 {
-    m_control.SetFault(Entry::GetStatus, MakeFault(FaultKind::Return, Phase::First, -17, 2));
+    m_control.SetFault(Entry::GetStatus, PhaseFault(FaultKind::Return, Phase::First, -17, 2));
     unsigned long size = 0;
     Bytes buffer(4096);
     EXPECT_EQ(Bx().GetStatus(m_handle, nullptr, &size), -17);
@@ -150,11 +146,11 @@ TEST_F(BxFaults, TimesCountsOnlyTheCallsItHits)
     EXPECT_EQ(m_control.GetFault(Entry::GetStatus).kind, FaultKind::None);
     EXPECT_EQ(Bx().GetStatus(m_handle, nullptr, &size), kResultSizeReturned);
 
-    m_control.SetFault(Entry::GetStatus, MakeFault(FaultKind::Return, Phase::Any, -17));
+    m_control.SetFault(Entry::GetStatus, PhaseFault(FaultKind::Return, Phase::Any, -17));
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(Bx().GetStatus(m_handle, nullptr, &size), -17);
     }
-    m_control.SetFault(Entry::GetDeviceID, MakeFault(FaultKind::Return, Phase::Any, -1, 0));   // hits no call
+    m_control.SetFault(Entry::GetDeviceID, PhaseFault(FaultKind::Return, Phase::Any, -1, 0));   // hits no call
     EXPECT_EQ(Bx().GetDeviceID(1, kPrinter, nullptr, &size), kResultSizeReturned);
     m_control.ClearFaults();
     EXPECT_EQ(Bx().GetStatus(m_handle, nullptr, &size), kResultSizeReturned);
@@ -169,7 +165,7 @@ TEST_F(BxFaults, MalformedStatusReplies)
             state.format = ReplyFormat::Ascii;
         }
         ASSERT_TRUE(m_control.SetState(kPrinter, state));
-        m_control.SetFault(Entry::GetStatus, MakeFault(FaultKind::Malformed, Phase::Any, variant));
+        m_control.SetFault(Entry::GetStatus, PhaseFault(FaultKind::Malformed, Phase::Any, variant));
         EXPECT_EQ(Hex(ReadStatus(m_handle)), Hex(BuildMalformedReply(state, static_cast<Malformation>(variant))));
     }
 }
@@ -190,22 +186,22 @@ TEST_F(BxFaults, PayloadFaultsOfEachSizeQuery)
         Bytes expected;
         int second;         // -1: the byte count
     } cases[] = {
-        {"status truncated", Entry::GetStatus, MakeFault(FaultKind::Truncated, Phase::Any, 7), StatusCall(),
+        {"status truncated", Entry::GetStatus, PhaseFault(FaultKind::Truncated, Phase::Any, 7), StatusCall(),
          Bytes(reply.begin(), reply.begin() + 7), -1},
-        {"status halved", Entry::GetStatus, MakeFault(FaultKind::Truncated), StatusCall(),
+        {"status halved", Entry::GetStatus, PhaseFault(FaultKind::Truncated), StatusCall(),
          Bytes(reply.begin(), reply.begin() + reply.size() / 2), -1},
-        {"status raw", Entry::GetStatus, MakeFault(FaultKind::RawBytes), StatusCall(), raw, -1},
-        {"device ID without model", Entry::GetDeviceID, MakeFault(FaultKind::Malformed, Phase::Any, 0), DeviceIdCall(),
+        {"status raw", Entry::GetStatus, PhaseFault(FaultKind::RawBytes), StatusCall(), raw, -1},
+        {"device ID without model", Entry::GetDeviceID, PhaseFault(FaultKind::Malformed, Phase::Any, 0), DeviceIdCall(),
          text(BuildMalformedDeviceId(idText, 0)), -1},
-        {"device ID model open", Entry::GetDeviceID, MakeFault(FaultKind::Malformed, Phase::Any, 1), DeviceIdCall(),
+        {"device ID model open", Entry::GetDeviceID, PhaseFault(FaultKind::Malformed, Phase::Any, 1), DeviceIdCall(),
          text(BuildMalformedDeviceId(idText, 1)), -1},
-        {"device ID truncated", Entry::GetDeviceID, MakeFault(FaultKind::Truncated, Phase::Any, 5), DeviceIdCall(),
+        {"device ID truncated", Entry::GetDeviceID, PhaseFault(FaultKind::Truncated, Phase::Any, 5), DeviceIdCall(),
          text("MFG:V"), -1},
-        {"device ID raw", Entry::GetDeviceID, MakeFault(FaultKind::RawBytes), DeviceIdCall(), raw, -1},
-        {"channel list truncated", Entry::GetAvailableChannel, MakeFault(FaultKind::Truncated, Phase::Any, 12),
+        {"device ID raw", Entry::GetDeviceID, PhaseFault(FaultKind::RawBytes), DeviceIdCall(), raw, -1},
+        {"channel list truncated", Entry::GetAvailableChannel, PhaseFault(FaultKind::Truncated, Phase::Any, 12),
          ChannelListCall(), Bytes(list.begin(), list.begin() + 12), 1},
-        {"channel list raw", Entry::GetAvailableChannel, MakeFault(FaultKind::RawBytes), ChannelListCall(), raw, 1},
-        {"channel list malformed is left alone", Entry::GetAvailableChannel, MakeFault(FaultKind::Malformed),
+        {"channel list raw", Entry::GetAvailableChannel, PhaseFault(FaultKind::RawBytes), ChannelListCall(), raw, 1},
+        {"channel list malformed is left alone", Entry::GetAvailableChannel, PhaseFault(FaultKind::Malformed),
          ChannelListCall(), list, 2},
     };
     for (const auto& c : cases) {
@@ -223,7 +219,7 @@ TEST_F(BxFaults, PayloadFaultsOfEachSizeQuery)
 TEST_F(BxFaults, SecondCallCutShortOfTheAnnouncedSize)
 {
     const Bytes reply = BuildStatusReply(ReadyState());
-    m_control.SetFault(Entry::GetStatus, MakeFault(FaultKind::Truncated, Phase::Second, 9));
+    m_control.SetFault(Entry::GetStatus, PhaseFault(FaultKind::Truncated, Phase::Second, 9));
     const PairRun run = RunPair(StatusCall(), true);
     EXPECT_EQ(run.firstSize, reply.size());
     EXPECT_EQ(run.second, 9);
@@ -234,7 +230,7 @@ TEST_F(BxFaults, RawBytesAsACommandReplyAndClearedByReset)
 {
     const Bytes raw{0x70, 0x65, 0x00};
     m_control.SetRawReply(raw.data(), raw.size());
-    m_control.SetFault(Entry::Receive, MakeFault(FaultKind::RawBytes));
+    m_control.SetFault(Entry::Receive, PhaseFault(FaultKind::RawBytes));
     const int handle = Bx().OpenChannel(1, kPrinter, kCommandChannelId);
     const PairRun run = RunPair([handle](void* b, unsigned long* s) { return Bx().Receive(handle, b, s, 5000); }, true);
     EXPECT_EQ(run.first, kResultSizeReturned);
@@ -245,7 +241,7 @@ TEST_F(BxFaults, RawBytesAsACommandReplyAndClearedByReset)
     // Reset forgets the bytes: a raw reply is then empty.
     m_control.Reset();
     ASSERT_TRUE(m_control.PutPrinter(m_config, ReadyState()));
-    m_control.SetFault(Entry::GetDeviceID, MakeFault(FaultKind::RawBytes));
+    m_control.SetFault(Entry::GetDeviceID, PhaseFault(FaultKind::RawBytes));
     const PairRun empty = RunPair(DeviceIdCall());
     EXPECT_EQ(empty.first, kResultSizeReturned);
     EXPECT_EQ(empty.firstSize, 0u);
@@ -254,7 +250,7 @@ TEST_F(BxFaults, RawBytesAsACommandReplyAndClearedByReset)
 
 TEST_F(BxFaults, DelayWaitsThenAnswers)
 {
-    Fault fault = MakeFault(FaultKind::Delay, Phase::Any, 0, 1);
+    Fault fault = PhaseFault(FaultKind::Delay, Phase::Any, 0, 1);
     fault.delayMs = 300;
     m_control.SetFault(Entry::GetDeviceID, fault);
     unsigned long size = 0;
@@ -283,7 +279,7 @@ TEST_F(BxFaults, HangUntilReleasedOrItsLimit)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Fault fault = MakeFault(FaultKind::Hang);
+        Fault fault = PhaseFault(FaultKind::Hang);
         fault.delayMs = c.limitMs;
         m_control.SetFault(Entry::GetStatus, fault);
         const uint64_t start = NowMs();
@@ -371,7 +367,7 @@ TEST_F(BxFaults, CrashIsAWriteThroughNullInsideTheLibrary)
         SCOPED_TRACE(EntryName(c.entry));
         g_crash = CrashRecord{};
         m_control.ResetCounts();
-        m_control.SetFault(c.entry, MakeFault(FaultKind::Crash, c.phase, 0, 1));
+        m_control.SetFault(c.entry, PhaseFault(FaultKind::Crash, c.phase, 0, 1));
         const std::function<int()> call = c.call;
         CAsyncCall crashing([call] {
             t_bCatchCrash = true;

@@ -97,12 +97,7 @@ sim::PrinterState PrintingWithRollPaper() {
     return state;
 }
 
-sim::Fault MakeFault(sim::FaultKind kind, int32_t nValue = 0) {
-    sim::Fault fault;
-    fault.kind = kind;
-    fault.value = nValue;
-    return fault;
-}
+using sim::MakeFault;
 
 class PmstatTest : public ::testing::Test {
 protected:

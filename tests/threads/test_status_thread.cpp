@@ -134,13 +134,7 @@ protected:
 
 pmtest::CTestPrinter* StatusThreadTest::s_pPrinter = nullptr;
 
-sim::Fault Answer(int32_t nValue, int32_t nTimes = -1) {
-    sim::Fault fault;
-    fault.kind = sim::FaultKind::Return;
-    fault.value = nValue;
-    fault.times = nTimes;
-    return fault;
-}
+sim::Fault Answer(int32_t nValue, int32_t nTimes = -1) { return sim::Answer(nValue, sim::Phase::Any, nTimes); }
 
 TEST_F(StatusThreadTest, TheOneShotThreadDeliversOneStatus) {
     pm::CBxStatChannel channel(pm::BX_ADDR_PRINTER, kPrinter, kFast);
