@@ -271,37 +271,20 @@ int CBxCmdChnl::StartBlockingThread(HWND hTarget, const unsigned long* pChannels
     if (pChannels != nullptr && nBytes >= sizeof(unsigned long)) {
         m_vecCandidates.assign(pChannels, pChannels + nBytes / sizeof(unsigned long));
     }
-    if (!m_stopEvent.IsValid()) m_stopEvent.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!m_stopEvent.IsValid()) {
-        trace.Write(L"Error : CreateEvent : %lu\n", ::GetLastError());
-        return 0;
-    }
-    ::ResetEvent(m_stopEvent.Get());
     m_hTarget = hTarget;
     m_pfnCallback = pfnCallback;
     m_pUserData = pUserData;
     m_dwPassMs = std::max(dwPassMs, kMinPassMs);
-    m_bRunning = 1;
-    m_thread.Reset(::CreateThread(nullptr, 0, &CBxCmdChnl::ThreadProc, this, 0, &m_dwThreadId));
-    if (!m_thread.IsValid()) {
-        trace.Write(L"Error : CreateThread : %lu\n", ::GetLastError());
-        m_bRunning = 0;
-        return 0;
-    }
-    trace.Write(L"Candidates : %d, pass : %lu ms\n", static_cast<int>(m_vecCandidates.size()), m_dwPassMs);
+    if (!m_worker.Start(&CBxCmdChnl::ThreadMain, this)) return 0;
     return 1;
 }
 
 void CBxCmdChnl::EndBlockingThread(int bWait) {
     CTraceScope trace(L"CBxCmdChnl::EndBlockingThread");
-    {
-        // Waits for a delivery in progress: none starts after this.
-        std::lock_guard<std::recursive_mutex> hold(m_deliverLock);
-        m_bRunning = 0;
-    }
-    if (m_stopEvent.IsValid()) ::SetEvent(m_stopEvent.Get());
-    if (m_thread.IsValid()) {
-        if (::GetCurrentThreadId() == m_dwThreadId) {
+    // Waits for a delivery in progress: none starts after this.
+    m_worker.RequestStop();
+    if (m_worker.HasThread()) {
+        if (m_worker.IsCurrentThread()) {
             trace.Write(L"Called on the worker : not waiting\n");
         } else if (bWait == 1) {
             JoinThread();
@@ -320,15 +303,9 @@ void CBxCmdChnl::EndBlockingThread(int bWait) {
 }
 
 void CBxCmdChnl::JoinThread() {
-    if (!m_thread.IsValid() || ::GetCurrentThreadId() == m_dwThreadId) return;
     // A receive may have started just after a cancel: cancel again until the thread has left.
     // A library call that hangs is waited for.
-    for (;;) {
-        CancelPendingReceive();
-        if (::WaitForSingleObject(m_thread.Get(), kCancelSliceMs) != WAIT_TIMEOUT) break;
-    }
-    m_thread.Reset();
-    m_dwThreadId = 0;
+    m_worker.Join([this] { CancelPendingReceive(); }, kCancelSliceMs);
 }
 
 void CBxCmdChnl::CancelPendingReceive() {
@@ -336,26 +313,21 @@ void CBxCmdChnl::CancelPendingReceive() {
     if (hChannel > 0) BXReceiveCancel(hChannel);
 }
 
-DWORD WINAPI CBxCmdChnl::ThreadProc(LPVOID pParam) { return static_cast<CBxCmdChnl*>(pParam)->BxBlockingThreadMain(); }
+DWORD CBxCmdChnl::ThreadMain(void* pParam) { return static_cast<CBxCmdChnl*>(pParam)->BxBlockingThreadMain(); }
 
-bool CBxCmdChnl::Pause(DWORD dwMs) {
-    if (!IsRunning()) return false;
-    if (m_stopEvent.IsValid() && ::WaitForSingleObject(m_stopEvent.Get(), dwMs) == WAIT_OBJECT_0) return false;
-    return IsRunning();
-}
+bool CBxCmdChnl::Pause(DWORD dwMs) { return m_worker.Pause(dwMs); }
 
 bool CBxCmdChnl::Deliver(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    std::lock_guard<std::recursive_mutex> hold(m_deliverLock);
-    if (!IsRunning()) return false;
-    if (m_hTarget != nullptr) {
-        if (!::PostMessageW(m_hTarget, uMsg, wParam, lParam)) {
-            CTraceScope trace(L"CBxCmdChnl::Deliver");
-            trace.Write(L"Error : PostMessage : %lu\n", ::GetLastError());
+    return m_worker.DeliverWhileRunning([&] {
+        if (m_hTarget != nullptr) {
+            if (!::PostMessageW(m_hTarget, uMsg, wParam, lParam)) {
+                CTraceScope trace(L"CBxCmdChnl::Deliver");
+                trace.Write(L"Error : PostMessage : %lu\n", ::GetLastError());
+            }
+        } else if (m_pfnCallback != nullptr) {
+            m_pfnCallback(this, m_pUserData, uMsg, wParam, lParam);
         }
-    } else if (m_pfnCallback != nullptr) {
-        m_pfnCallback(this, m_pUserData, uMsg, wParam, lParam);
-    }
-    return true;
+    });
 }
 
 int CBxCmdChnl::QueueCommand(const BYTE* pCommand, size_t nCount, bool bWrapForPrintServer) {

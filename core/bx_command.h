@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/bx_api.h"
+#include "core/worker_thread.h"
 #include "shared/win_util.h"
 
 namespace pm {
@@ -180,7 +181,7 @@ public:
     // Drops the first record of the reply queue.
     void RemoveReply();
 
-    bool IsRunning() const { return m_bRunning.load() != 0; }
+    bool IsRunning() const { return m_worker.IsRunning(); }
     size_t SendQueueSize() const;
     size_t ReplyQueueSize() const;
 
@@ -188,7 +189,7 @@ protected:
     virtual DWORD BxBlockingThreadMain();
 
 private:
-    static DWORD WINAPI ThreadProc(LPVOID pParam);
+    static DWORD ThreadMain(void* pParam);
 
     int QueueCommand(const BYTE* pCommand, size_t nCount, bool bWrapForPrintServer);
     // One pass of the thread.
@@ -223,12 +224,8 @@ private:
     void* m_pUserData = nullptr;
     DWORD m_dwPassMs = 1000;
 
-    std::recursive_mutex m_deliverLock;  // held while delivering and while the flag is cleared
-    std::atomic<int> m_bRunning{0};
     std::atomic<int> m_hOpenHandle{-1};  // the worker's open channel, for cancelling its receive
-    CScopedKernelHandle m_thread;
-    DWORD m_dwThreadId = 0;
-    CScopedKernelHandle m_stopEvent;     // signalled while the thread is to end
+    CWorkerThread m_worker;
 };
 
 }  // namespace pm

@@ -32,51 +32,30 @@ int CBxStatChannel::StartStatusThread(HWND hTarget, PFN_STATUS_RESULT pfnCallbac
         return 0;
     }
     EndStatusThread(1);
-    if (!m_stopEvent.IsValid()) m_stopEvent.Reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!m_stopEvent.IsValid()) {
-        trace.Write(L"Error : CreateEvent : %lu\n", ::GetLastError());
-        return 0;
-    }
-    ::ResetEvent(m_stopEvent.Get());
     m_hTarget = hTarget;
     m_pfnCallback = pfnCallback;
     m_pUserData = pUserData;
-    m_bRunning = 1;
-    m_thread.Reset(::CreateThread(nullptr, 0, &CBxStatChannel::ThreadProc, this, 0, nullptr));
-    if (!m_thread.IsValid()) {
-        trace.Write(L"Error : CreateThread : %lu\n", ::GetLastError());
-        m_bRunning = 0;
-        return 0;
-    }
-    return 1;
+    return m_worker.Start(&CBxStatChannel::ThreadMain, this) ? 1 : 0;
 }
 
 void CBxStatChannel::EndStatusThread(int bWait) {
-    m_bRunning = 0;
-    if (m_stopEvent.IsValid()) ::SetEvent(m_stopEvent.Get());
-    if (bWait == 1 && m_thread.IsValid()) {
-        ::WaitForSingleObject(m_thread.Get(), INFINITE);
-        m_thread.Reset();
-    }
+    m_worker.RequestStop();
+    if (bWait == 1) m_worker.Join();
 }
 
-DWORD WINAPI CBxStatChannel::ThreadProc(LPVOID pParam) {
-    return static_cast<CBxStatChannel*>(pParam)->BxStatusThreadMain();
-}
+DWORD CBxStatChannel::ThreadMain(void* pParam) { return static_cast<CBxStatChannel*>(pParam)->BxStatusThreadMain(); }
 
-bool CBxStatChannel::Pause(DWORD dwMs) {
-    if (!IsRunning()) return false;
-    if (m_stopEvent.IsValid() && ::WaitForSingleObject(m_stopEvent.Get(), dwMs) == WAIT_OBJECT_0) return false;
-    return IsRunning();
-}
+bool CBxStatChannel::Pause(DWORD dwMs) { return m_worker.Pause(dwMs); }
 
 void CBxStatChannel::Deliver(UINT uMsg, int nResult) {
-    if (!IsRunning()) return;
-    if (m_hTarget != nullptr) {
-        ::PostMessageW(m_hTarget, uMsg, static_cast<WPARAM>(static_cast<INT_PTR>(nResult)), 0);
-    } else if (m_pfnCallback != nullptr) {
-        m_pfnCallback(m_pUserData, uMsg, static_cast<WPARAM>(static_cast<INT_PTR>(nResult)), 0);
-    }
+    const WPARAM wResult = static_cast<WPARAM>(static_cast<INT_PTR>(nResult));
+    m_worker.DeliverWhileRunning([&] {
+        if (m_hTarget != nullptr) {
+            ::PostMessageW(m_hTarget, uMsg, wResult, 0);
+        } else if (m_pfnCallback != nullptr) {
+            m_pfnCallback(m_pUserData, uMsg, wResult, 0);
+        }
+    });
 }
 
 unsigned long CBxStatChannel::EnumChannel(int nIndex) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/bx_api.h"
+#include "core/worker_thread.h"
 #include "shared/win_util.h"
 
 namespace pm {
@@ -52,13 +53,14 @@ public:
     // Selects the first listed channel offered for status and opens it: 1 open, 0 it would not
     // open, -1 no channel could be selected.
     int OpenStatusChannel();
-    bool IsRunning() const { return m_bRunning.load() != 0; }
+    bool IsRunning() const { return m_worker.IsRunning(); }
     // A copy of the last stored reply (empty when none).
     std::vector<BYTE> GetStatusReply() const;
 
 protected:
     virtual DWORD BxStatusThreadMain();
-    // Posts to the target window or calls the callback, unless the thread is being ended.
+    // Posts to the target window or calls the callback, unless the thread is being ended (then
+    // nothing is delivered once EndStatusThread has returned, with or without waiting).
     void Deliver(UINT uMsg, int nResult);
     // Waits dwMs or until the thread is ended; false when ended.
     bool Pause(DWORD dwMs);
@@ -71,16 +73,14 @@ protected:
     StatusThreadTimings m_timings;
 
 private:
-    static DWORD WINAPI ThreadProc(LPVOID pParam);
+    static DWORD ThreadMain(void* pParam);
 
     mutable std::mutex m_replyLock;
     std::vector<BYTE> m_vecReply;
     PFN_STATUS_RESULT m_pfnCallback = nullptr;
     void* m_pUserData = nullptr;
     HWND m_hTarget = nullptr;
-    CScopedKernelHandle m_thread;
-    CScopedKernelHandle m_stopEvent;  // signalled while the thread is to end
-    std::atomic<int> m_bRunning{0};
+    CWorkerThread m_worker;
 };
 
 class CDetailBxStatus : public CBxStatChannel {

@@ -298,6 +298,18 @@ TEST_F(StatusThreadTest, TheModelIsCheckedEveryCycleUntilItOnceMatches) {
     EXPECT_EQ(m_sim.CallCount(sim::Entry::GetDeviceID), 0u);
 }
 
+TEST_F(StatusThreadTest, EndingWithoutWaitingAlsoStopsDeliveries) {
+    auto pDetail = MakeDetail();
+    pDetail->SetPeriods(1, 0);
+    ASSERT_EQ(pDetail->StartStatusThread(nullptr, &CResults::Callback, &m_results), 1);
+    m_results.WaitFor(pm::WM_RESULT_BXSTATUS);
+    pDetail->EndStatusThread(0);
+    m_results.Close();
+    ::Sleep(300);  // several passes' worth
+    EXPECT_FALSE(m_results.HadLateDelivery());
+    pDetail->EndStatusThread(1);
+}
+
 TEST_F(StatusThreadTest, ResultsArePostedToAWindow) {
     HWND hWnd = ::CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(hWnd, nullptr);
