@@ -22,68 +22,26 @@
 #include <vector>
 
 #include "core/agent_api.h"
+#include "outside/standin_control.h"
 
 namespace {
 
 constexpr wchar_t kControlKey[] = L"Software\\VorekStandIn\\Agent";
 constexpr int kNotInstalled = -3;
 
-HKEY OpenControlKey() {
-    HKEY hKey = nullptr;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kControlKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
-                          &hKey, nullptr) != ERROR_SUCCESS) {
-        return nullptr;
-    }
-    return hKey;
-}
-
 bool TryReadControl(const wchar_t* pszName, DWORD& dwValue) {
-    HKEY hKey = OpenControlKey();
-    if (hKey == nullptr) return false;
-    DWORD dwType = 0, dwData = 0, cbData = sizeof(dwData);
-    const LONG lResult = ::RegQueryValueExW(hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwData), &cbData);
-    ::RegCloseKey(hKey);
-    if (lResult != ERROR_SUCCESS || dwType != REG_DWORD || cbData != sizeof(dwData)) return false;
-    dwValue = dwData;
-    return true;
+    return standin::CControlKey(kControlKey).TryReadDword(pszName, dwValue);
 }
 
 DWORD ReadControl(const wchar_t* pszName, DWORD dwDefault) {
-    DWORD dwValue = dwDefault;
-    return TryReadControl(pszName, dwValue) ? dwValue : dwDefault;
+    return standin::CControlKey(kControlKey).ReadDword(pszName, dwDefault);
 }
 
-void WriteState(DWORD dwState) {
-    HKEY hKey = OpenControlKey();
-    if (hKey == nullptr) return;
-    ::RegSetValueExW(hKey, L"State", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwState), sizeof(dwState));
-    ::RegCloseKey(hKey);
-}
+void WriteState(DWORD dwState) { standin::CControlKey(kControlKey).WriteDword(L"State", dwState); }
 
-void DeleteState() {
-    HKEY hKey = OpenControlKey();
-    if (hKey == nullptr) return;
-    ::RegDeleteValueW(hKey, L"State");
-    ::RegCloseKey(hKey);
-}
+void DeleteState() { standin::CControlKey(kControlKey).DeleteValue(L"State"); }
 
-void AppendCall(const std::wstring& strLine) {
-    HKEY hKey = OpenControlKey();
-    if (hKey == nullptr) return;
-    std::wstring strCalls;
-    DWORD dwType = 0, cb = 0;
-    if (::RegQueryValueExW(hKey, L"Calls", nullptr, &dwType, nullptr, &cb) == ERROR_SUCCESS && dwType == REG_SZ) {
-        std::vector<wchar_t> buf(cb / sizeof(wchar_t) + 1, L'\0');
-        if (::RegQueryValueExW(hKey, L"Calls", nullptr, &dwType, reinterpret_cast<BYTE*>(buf.data()), &cb) ==
-            ERROR_SUCCESS) {
-            strCalls = buf.data();
-        }
-    }
-    strCalls += strLine + L"\n";
-    ::RegSetValueExW(hKey, L"Calls", 0, REG_SZ, reinterpret_cast<const BYTE*>(strCalls.c_str()),
-                     static_cast<DWORD>((strCalls.size() + 1) * sizeof(wchar_t)));
-    ::RegCloseKey(hKey);
-}
+void AppendCall(const std::wstring& strLine) { standin::CControlKey(kControlKey).AppendLine(L"Calls", strLine); }
 
 std::wstring Widen(const char* psz) {
     if (psz == nullptr) return L"(null)";

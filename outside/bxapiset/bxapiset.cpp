@@ -17,46 +17,16 @@
 #include <cwchar>
 #include <string>
 
+#include "outside/standin_control.h"
+
 namespace {
 
 constexpr wchar_t kControlKey[] = L"Software\\VorekStandIn\\Setup";
 
-class CControlKey {
+// The program's records and controls.
+class CControlKey : public standin::CControlKey {
 public:
-    CControlKey() {
-        if (::RegCreateKeyExW(HKEY_CURRENT_USER, kControlKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
-                              &m_hKey, nullptr) != ERROR_SUCCESS) {
-            m_hKey = nullptr;
-        }
-    }
-    ~CControlKey() {
-        if (m_hKey != nullptr) ::RegCloseKey(m_hKey);
-    }
-    CControlKey(const CControlKey&) = delete;
-    CControlKey& operator=(const CControlKey&) = delete;
-
-    DWORD ReadDword(const wchar_t* pszName, DWORD dwDefault) const {
-        if (m_hKey == nullptr) return dwDefault;
-        DWORD dwType = 0, dwData = 0, cbData = sizeof(dwData);
-        if (::RegQueryValueExW(m_hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwData), &cbData) !=
-                ERROR_SUCCESS ||
-            dwType != REG_DWORD || cbData != sizeof(dwData)) {
-            return dwDefault;
-        }
-        return dwData;
-    }
-    void WriteDword(const wchar_t* pszName, DWORD dwValue) {
-        if (m_hKey == nullptr) return;
-        ::RegSetValueExW(m_hKey, pszName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), sizeof(dwValue));
-    }
-    void WriteString(const wchar_t* pszName, const std::wstring& strValue) {
-        if (m_hKey == nullptr) return;
-        ::RegSetValueExW(m_hKey, pszName, 0, REG_SZ, reinterpret_cast<const BYTE*>(strValue.c_str()),
-                         static_cast<DWORD>((strValue.size() + 1) * sizeof(wchar_t)));
-    }
-
-private:
-    HKEY m_hKey = nullptr;
+    CControlKey() : standin::CControlKey(kControlKey) {}
 };
 
 // "/Name=value": the value when the argument is that switch (name compared without case).

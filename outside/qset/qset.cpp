@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/vkdm_api.h"
+#include "outside/standin_control.h"
 
 using pm::VKDM_DRIVERINFO;
 using pm::VKDM_HANDLE;
@@ -45,49 +46,15 @@ struct Settings {
 std::mutex g_mutex;
 std::set<Settings*> g_setHandles;
 
-HKEY OpenControlKey() {
-    HKEY hKey = nullptr;
-    if (::RegCreateKeyExW(HKEY_CURRENT_USER, kControlKey, 0, nullptr, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr,
-                          &hKey, nullptr) != ERROR_SUCCESS) {
-        return nullptr;
-    }
-    return hKey;
-}
-
 DWORD ReadControl(const wchar_t* pszName, DWORD dwDefault) {
-    HKEY hKey = OpenControlKey();
-    if (hKey == nullptr) return dwDefault;
-    DWORD dwType = 0, dwData = 0, cbData = sizeof(dwData);
-    const LONG lResult = ::RegQueryValueExW(hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwData), &cbData);
-    ::RegCloseKey(hKey);
-    if (lResult != ERROR_SUCCESS || dwType != REG_DWORD || cbData != sizeof(dwData)) return dwDefault;
-    return dwData;
+    return standin::CControlKey(kControlKey).ReadDword(pszName, dwDefault);
 }
 
 void WriteControl(const wchar_t* pszName, DWORD dwValue) {
-    HKEY hKey = OpenControlKey();
-    if (hKey == nullptr) return;
-    ::RegSetValueExW(hKey, pszName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), sizeof(dwValue));
-    ::RegCloseKey(hKey);
+    standin::CControlKey(kControlKey).WriteDword(pszName, dwValue);
 }
 
-void AppendCall(const std::wstring& strLine) {
-    HKEY hKey = OpenControlKey();
-    if (hKey == nullptr) return;
-    std::wstring strCalls;
-    DWORD dwType = 0, cb = 0;
-    if (::RegQueryValueExW(hKey, L"Calls", nullptr, &dwType, nullptr, &cb) == ERROR_SUCCESS && dwType == REG_SZ) {
-        std::vector<wchar_t> buf(cb / sizeof(wchar_t) + 1, L'\0');
-        if (::RegQueryValueExW(hKey, L"Calls", nullptr, &dwType, reinterpret_cast<BYTE*>(buf.data()), &cb) ==
-            ERROR_SUCCESS) {
-            strCalls = buf.data();
-        }
-    }
-    strCalls += strLine + L"\n";
-    ::RegSetValueExW(hKey, L"Calls", 0, REG_SZ, reinterpret_cast<const BYTE*>(strCalls.c_str()),
-                     static_cast<DWORD>((strCalls.size() + 1) * sizeof(wchar_t)));
-    ::RegCloseKey(hKey);
-}
+void AppendCall(const std::wstring& strLine) { standin::CControlKey(kControlKey).AppendLine(L"Calls", strLine); }
 
 void AdjustOpenHandles(int nDelta) {
     const DWORD dwCount = ReadControl(L"OpenHandles", 0);

@@ -26,6 +26,8 @@
 #include <cwchar>
 #include <string>
 
+#include "outside/standin_control.h"
+
 namespace {
 
 constexpr wchar_t kControlKey[] = L"Software\\VorekStandIn\\Utility";
@@ -97,13 +99,7 @@ const wchar_t* OrEmpty(const wchar_t* psz) { return psz != nullptr ? psz : L"(nu
 
 // A DWORD control value; dwDefault when the key or the value is missing.
 DWORD ReadControl(const wchar_t* pszName, DWORD dwDefault) {
-    HKEY hKey = nullptr;
-    if (::RegOpenKeyExW(HKEY_CURRENT_USER, kControlKey, 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS) return dwDefault;
-    DWORD dwValue = 0, dwType = 0, cbData = sizeof(dwValue);
-    LONG lResult = ::RegQueryValueExW(hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cbData);
-    ::RegCloseKey(hKey);
-    if (lResult != ERROR_SUCCESS || dwType != REG_DWORD || cbData != sizeof(dwValue)) return dwDefault;
-    return dwValue;
+    return standin::CControlKey(kControlKey).ReadDword(pszName, dwDefault);
 }
 
 // The common body of the action entry points: log the call, do nothing else, succeed.
