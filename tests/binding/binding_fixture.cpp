@@ -26,15 +26,6 @@ sim::PrinterConfig TestConfig(const char* pszPrinter, const char* pszModel) {
 
 bool ModuleLoaded(const wchar_t* pszFile) { return ::GetModuleHandleW(pszFile) != nullptr; }
 
-CTraceCapture::CTraceCapture() {
-    pm::CTraceLog::SetOn(true);
-    pmtest::DeleteTraceFile();
-}
-
-CTraceCapture::~CTraceCapture() { pm::CTraceLog::SetOn(false); }
-
-std::wstring CTraceCapture::Text() const { return pmtest::ReadTraceFile(); }
-
 pmtest::CTestDriver* BindingTest::s_pDriver = nullptr;
 pmtest::CTestPrinter* BindingTest::s_pPrinter = nullptr;
 

@@ -39,16 +39,7 @@ using sim::Delay;
 // True while a module of that file name is loaded in this process.
 bool ModuleLoaded(const wchar_t* pszFile);
 
-// The trace log of this process, switched on for one scope and emptied when it starts.
-class CTraceCapture {
-public:
-    CTraceCapture();
-    ~CTraceCapture();
-    CTraceCapture(const CTraceCapture&) = delete;
-    CTraceCapture& operator=(const CTraceCapture&) = delete;
-    std::wstring Text() const;
-    bool Has(const std::wstring& strLine) const { return Text().find(strLine) != std::wstring::npos; }
-};
+using pmtest::CTraceCapture;
 
 class BindingTest : public ::testing::Test {
 protected:

@@ -70,24 +70,6 @@ bool CDeliveries::HadLateDelivery() {
     return m_bLate;
 }
 
-CTraceCapture::CTraceCapture() {
-    pm::CTraceLog::SetOn(true);
-    pmtest::DeleteTraceFile();
-}
-
-CTraceCapture::~CTraceCapture() { pm::CTraceLog::SetOn(false); }
-
-std::wstring CTraceCapture::Text() const { return pmtest::ReadTraceFile(); }
-
-size_t CTraceCapture::Count(const std::wstring& strLine) const {
-    const std::wstring strText = Text();
-    size_t nCount = 0;
-    for (size_t nPos = strText.find(strLine); nPos != std::wstring::npos; nPos = strText.find(strLine, nPos + 1)) {
-        ++nCount;
-    }
-    return nCount;
-}
-
 uint64_t NowMs() { return ::GetTickCount64(); }
 
 pmtest::CTestDriver* CommandTest::s_pDriver = nullptr;

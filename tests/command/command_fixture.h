@@ -66,16 +66,7 @@ private:
     bool m_bLate = false;
 };
 
-// The trace log of this process, switched on for one scope and emptied when it starts.
-class CTraceCapture {
-public:
-    CTraceCapture();
-    ~CTraceCapture();
-    CTraceCapture(const CTraceCapture&) = delete;
-    CTraceCapture& operator=(const CTraceCapture&) = delete;
-    std::wstring Text() const;
-    size_t Count(const std::wstring& strLine) const;
-};
+using pmtest::CTraceCapture;
 
 // Milliseconds since some fixed moment.
 uint64_t NowMs();

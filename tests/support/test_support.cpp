@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "outside/sample/sample_install.h"
+#include "shared/trace_log.h"
 #include "shared/win_util.h"
 
 namespace pmtest {
@@ -123,6 +124,22 @@ std::wstring ReadTraceFile() {
 }
 
 void DeleteTraceFile() { ::DeleteFileW(TraceFilePath().c_str()); }
+
+CTraceCapture::CTraceCapture() {
+    pm::CTraceLog::SetOn(true);
+    DeleteTraceFile();
+}
+
+CTraceCapture::~CTraceCapture() { pm::CTraceLog::SetOn(false); }
+
+size_t CTraceCapture::Count(const std::wstring& strLine) const {
+    const std::wstring strText = Text();
+    size_t nCount = 0;
+    for (size_t nPos = strText.find(strLine); nPos != std::wstring::npos; nPos = strText.find(strLine, nPos + 1)) {
+        ++nCount;
+    }
+    return nCount;
+}
 
 std::string ToUtf8(std::wstring_view text) {
     if (text.empty()) return {};

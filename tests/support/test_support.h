@@ -73,6 +73,19 @@ std::wstring TraceFilePath();
 std::wstring ReadTraceFile();
 void DeleteTraceFile();
 
+// This process's trace log, switched on for one scope and emptied when it starts.
+class CTraceCapture {
+public:
+    CTraceCapture();
+    ~CTraceCapture();
+    CTraceCapture(const CTraceCapture&) = delete;
+    CTraceCapture& operator=(const CTraceCapture&) = delete;
+    std::wstring Text() const { return ReadTraceFile(); }
+    bool Has(const std::wstring& strLine) const { return Text().find(strLine) != std::wstring::npos; }
+    // How often strLine occurs.
+    size_t Count(const std::wstring& strLine) const;
+};
+
 std::string ToUtf8(std::wstring_view text);
 std::wstring Widen(std::string_view text);  // bytes 0-127 only
 
