@@ -17,11 +17,30 @@ std::wstring FolderOf(const std::wstring& strPath) {
     return n == std::wstring::npos ? std::wstring() : strPath.substr(0, n);
 }
 
+// The whole content of a file; false when it cannot be read.
+bool ReadWholeFile(const std::wstring& strPath, std::string& strBytes) {
+    CScopedFile file(::CreateFileW(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file.IsValid()) return false;
+    LARGE_INTEGER size = {};
+    if (!::GetFileSizeEx(file.Get(), &size) || size.QuadPart > (64 << 20)) return false;
+    strBytes.assign(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD dwRead = 0;
+    return ::ReadFile(file.Get(), strBytes.data(), static_cast<DWORD>(strBytes.size()), &dwRead, nullptr) &&
+           dwRead == strBytes.size();
+}
+
 bool CopyInto(const std::wstring& strFrom, const std::wstring& strFolder, const std::wstring& strName) {
-    return ::CopyFileW((strFrom + L"\\" + strName).c_str(), (strFolder + L"\\" + strName).c_str(), FALSE) != FALSE;
+    return CopyFileIfChanged(strFrom + L"\\" + strName, strFolder + L"\\" + strName);
 }
 
 }  // namespace
+
+bool CopyFileIfChanged(const std::wstring& strFrom, const std::wstring& strTo) {
+    std::string strOld, strNew;
+    if (ReadWholeFile(strTo, strOld) && ReadWholeFile(strFrom, strNew) && strOld == strNew) return true;
+    return ::CopyFileW(strFrom.c_str(), strTo.c_str(), FALSE) != FALSE;
+}
 
 std::wstring InstalledDriverDir(const std::wstring& strDriverName) {
     DWORD dwNeeded = 0, dwCount = 0;

@@ -34,6 +34,9 @@ bool RemovePrinter(const std::wstring& strPrinterName);
 bool SetPrinterOffline(const std::wstring& strPrinterName, bool bOffline);
 
 // File helpers for packages made on the fly.
+// Copies strFrom over strTo unless strTo already holds the same bytes: drivers share one folder,
+// and a library another process has loaded from it cannot be overwritten, only left as it is.
+bool CopyFileIfChanged(const std::wstring& strFrom, const std::wstring& strTo);
 bool WriteBytes(const std::wstring& strPath, std::string_view bytes);
 // Writes UTF-16LE with a byte-order mark and CR LF line ends, as model profiles are stored.
 bool WriteUtf16Text(const std::wstring& strPath, std::wstring_view text);

@@ -43,14 +43,14 @@ CTestDriver::CTestDriver(std::wstring strDriverName, const Files& files) : m_str
     }
     package.vecFiles.push_back(strInfName);
     for (const std::wstring& strFile : files.vecBinFiles) {
-        if (!::CopyFileW((BinDir() + L"\\" + strFile).c_str(), (strRoot + L"\\" + strFile).c_str(), FALSE)) {
+        if (!sample::CopyFileIfChanged(BinDir() + L"\\" + strFile, strRoot + L"\\" + strFile)) {
             m_dwError = ::GetLastError();
             return;
         }
         package.vecFiles.push_back(strFile);
     }
     for (const auto& [strFrom, strTo] : files.vecRenamed) {
-        if (!::CopyFileW((BinDir() + L"\\" + strFrom).c_str(), (strRoot + L"\\" + strTo).c_str(), FALSE)) {
+        if (!sample::CopyFileIfChanged(BinDir() + L"\\" + strFrom, strRoot + L"\\" + strTo)) {
             m_dwError = ::GetLastError();
             return;
         }
