@@ -35,16 +35,8 @@ extern "C" int __cdecl PrSetRegDefaultValue(const wchar_t* pszPrinterName, const
         return 1;
     }
 
-    if (strPrinter.empty() && strPort.empty()) {
-        trace.Write(L"ERROR : PrinterName/PortName is NULL\n");
-        return 1;
-    }
-    const bool bNetwork = strPrinter.empty();
     std::wstring strKey;
-    if (pm::GetTargetPrnKey(bNetwork ? strPort : strPrinter, bNetwork, strKey) != pm::TARGETKEY_FOUND) {
-        trace.Write(L"ERROR : GetTargetPrnKey Not Found!!\n");
-        return 1;
-    }
+    if (!pm::FindPrinterEntry(strPrinter, strPort, strKey)) return 1;  // traced there
     int nResult = pm::SetRegDefaultValue(strProfile, strModel, strKey);
     trace.Write(L"SetRegDefaultValue : %d\n", nResult);
     return nResult;

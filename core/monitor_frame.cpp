@@ -29,19 +29,6 @@ constexpr unsigned short kModeNetwork = 0x8000;
 // The leading decimal number of a text (after spaces), 0 when there is none.
 int LeadingNumber(const std::wstring& strText) { return static_cast<int>(std::wcstol(strText.c_str(), nullptr, 10)); }
 
-// A resource-only module loaded for reading its strings, freed with the object.
-class CResourceModule {
-public:
-    explicit CResourceModule(const std::wstring& strPath)
-        : m_module(strPath.empty() ? nullptr
-                                   : ::LoadLibraryExW(strPath.c_str(), nullptr,
-                                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_WITH_ALTERED_SEARCH_PATH)) {}
-    HINSTANCE Get() const { return m_module.Get(); }
-
-private:
-    CScopedModule m_module;
-};
-
 }  // namespace
 
 bool CMonitorFrame::IsReady(CTraceScope& trace) const {
@@ -312,8 +299,8 @@ int CMonitorFrame::GetTimerValue(unsigned long dwChannel, int* pnNetwork) {
         return nPeriod;
     }
 
-    CResourceModule resource(info.ResDllName());
-    if (resource.Get() == nullptr) {
+    const CScopedModule resource = LoadResourceLibrary(info.ResDllName());
+    if (!resource.IsValid()) {
         trace.Write(L"Error : LoadLibrary(%s) : %lu\n", info.ResDllName().c_str(), ::GetLastError());
         return -1;
     }

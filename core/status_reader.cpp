@@ -177,7 +177,7 @@ IdentityResult SetUpPrinterIdentity(const std::wstring& strPrinterName, PrinterI
         return IdentityResult::NoIdentity;
     }
     if (!state.baseInfo.ResDllName().empty()) {
-        resource.Reset(::LoadLibraryExW(state.baseInfo.ResDllName().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        resource = LoadResourceLibrary(state.baseInfo.ResDllName());
         if (!resource.IsValid()) {
             trace.Write(L"Error : LoadLibrary %s : %d\n", state.baseInfo.ResDllName().c_str(),
                         static_cast<int>(::GetLastError()));

@@ -23,20 +23,6 @@ bool OpenEntry(const std::wstring& strPrinterName, const std::wstring& strPortNa
 
 }  // namespace
 
-bool FindPrinterEntry(const std::wstring& strPrinterName, const std::wstring& strPortName, std::wstring& strKey) {
-    const bool bNetwork = strPrinterName.empty();
-    const std::wstring& strName = bNetwork ? strPortName : strPrinterName;
-    if (strName.empty()) {
-        CTraceScope trace(L"FindPrinterEntry");
-        trace.Write(L"ERROR : PrinterName/PortName is NULL\n");
-        return false;
-    }
-    if (GetTargetPrnKey(strName, bNetwork, strKey) == TARGETKEY_FOUND) return true;
-    CTraceScope trace(L"FindPrinterEntry");
-    trace.Write(L"ERROR : GetTargetPrnKey Not Found!! : %s\n", strName.c_str());
-    return false;
-}
-
 DWORD ReadComStatus(const std::wstring& strPrinterName, const std::wstring& strPortName) {
     RegKey entry;
     if (!OpenEntry(strPrinterName, strPortName, KEY_READ, entry)) return COMSTATUS_TAKEN;

@@ -16,10 +16,6 @@ constexpr DWORD COMSTATUS_FOREIGN = 3;           // written by other programs on
 constexpr DWORD COMSTATUS_ERROR_REPORTED = 4;    // communication error reported
 constexpr DWORD COMSTATUS_OFFLINE = 5;           // printer offline
 
-// The target entry of a printer: by printer name, or by port name in the network list when the
-// printer name is empty. False (and a trace line) when both are empty or no entry is found.
-bool FindPrinterEntry(const std::wstring& strPrinterName, const std::wstring& strPortName, std::wstring& strKey);
-
 // "ComStatus" of the printer's entry; COMSTATUS_TAKEN when the entry or the value is missing.
 DWORD ReadComStatus(const std::wstring& strPrinterName, const std::wstring& strPortName);
 // Writes "ComStatus"; false when the entry is missing or the write fails.

@@ -126,12 +126,8 @@ int ReadNotifyFlags(const std::wstring& strPrinterName, const std::wstring& strP
                     NotifyFlags& flags) {
     CTraceScope trace(L"ReadNotifyFlags");
     flags = {};
-    const bool bNetwork = strPrinterName.empty() && !strPortName.empty();
     std::wstring strKey;
-    if (GetTargetPrnKey(bNetwork ? strPortName : strPrinterName, bNetwork, strKey) != TARGETKEY_FOUND) {
-        trace.Write(L"Error : no entry for %s\n", (bNetwork ? strPortName : strPrinterName).c_str());
-        return 1;
-    }
+    if (!FindPrinterEntry(strPrinterName, strPortName, strKey)) return 1;  // traced there
     RegKey entry;
     if (!entry.Open(HKEY_CURRENT_USER, strKey, false, KEY_READ)) {
         trace.Write(L"Error : cannot open %s\n", strKey.c_str());

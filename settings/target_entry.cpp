@@ -519,4 +519,19 @@ int DeleteTargetPrnKey(const std::wstring& strEntryPath) {
     return 0;
 }
 
+bool FindPrinterEntry(const std::wstring& strPrinterName, const std::wstring& strPortName, std::wstring& strKey) {
+    const bool bNetwork = strPrinterName.empty();
+    const std::wstring& strName = bNetwork ? strPortName : strPrinterName;
+    if (strName.empty()) {
+        CTraceScope trace(L"FindPrinterEntry");
+        trace.Write(L"ERROR : PrinterName/PortName is NULL\n");
+        return false;
+    }
+    if (GetTargetPrnKey(strName, bNetwork, strKey) == TARGETKEY_FOUND) return true;
+    CTraceScope trace(L"FindPrinterEntry");
+    trace.Write(L"ERROR : GetTargetPrnKey Not Found!!\n");
+    trace.Write(L"Name : %s\n", strName.c_str());
+    return false;
+}
+
 }  // namespace pm

@@ -31,6 +31,10 @@ constexpr int TARGETKEY_NO_LIST = 4;
 int GetTargetPrnKey(const std::wstring& strName, bool bNetwork, wchar_t* pszKey, size_t cchKey);
 int GetTargetPrnKey(const std::wstring& strName, bool bNetwork, std::wstring& strKey);
 
+// The target entry of a printer: by printer name, or by port name in the network list when the
+// printer name is empty. False (and a trace line) when both are empty or no entry is found.
+bool FindPrinterEntry(const std::wstring& strPrinterName, const std::wstring& strPortName, std::wstring& strKey);
+
 // CreateTargetPrnKey results.
 constexpr int CREATETARGET_OK = 0;
 constexpr int CREATETARGET_READBACK_FAILED = 1;

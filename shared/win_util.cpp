@@ -100,6 +100,11 @@ std::wstring FolderOf(const std::wstring& strPath) {
     return nPos == std::wstring::npos ? strPath : strPath.substr(0, nPos);
 }
 
+CScopedModule LoadResourceLibrary(const std::wstring& strPath) {
+    if (strPath.empty()) return CScopedModule();
+    return CScopedModule(::LoadLibraryExW(strPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+}
+
 bool FileExists(const std::wstring& strPath) {
     if (strPath.empty()) return false;
     DWORD dwAttr = ::GetFileAttributesW(strPath.c_str());

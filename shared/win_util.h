@@ -123,6 +123,10 @@ std::wstring FolderOf(const std::wstring& strPath);
 // True when a file (not a folder) exists at the path.
 bool FileExists(const std::wstring& strPath);
 
+// A model's resource library loaded for its resources only (no code runs); empty for an empty
+// path or when it cannot be loaded.
+CScopedModule LoadResourceLibrary(const std::wstring& strPath);
+
 // True when the build is a 64-bit one.
 constexpr bool IsBuild64() { return sizeof(void*) == 8; }
 

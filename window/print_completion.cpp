@@ -38,12 +38,4 @@ int WaitForPrintingCompletion(const std::wstring& strPrinterName, const std::wst
     return 1;
 }
 
-void EndPrintingCompletion() {
-    std::unique_ptr<CProgressMeter>& pMeter = CompletionMeter();
-    if (pMeter) {
-        pMeter->Destroy();
-        pMeter.reset();
-    }
-}
-
 }  // namespace pm

@@ -8,12 +8,9 @@
 namespace pm {
 
 // Starts the process's job progress meter for the printer and port (once; later jobs join it),
-// lets it clear every wait by itself (there is no window to answer one) and adds the job.
+// lets it clear every wait by itself (there is no window to answer one) and adds the job. The
+// meter follows its jobs to their end and is destroyed with the module.
 // Returns 1, or 0 when the meter cannot be initialised.
 int WaitForPrintingCompletion(const std::wstring& strPrinterName, const std::wstring& strPortName, DWORD dwJobId);
-
-// Ends the meter of WaitForPrintingCompletion, when one runs (it ends by itself once its jobs
-// are done; this is for the frame's end and for tests).
-void EndPrintingCompletion();
 
 }  // namespace pm

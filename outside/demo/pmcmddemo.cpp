@@ -5,18 +5,13 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/base_info.h"
 #include "core/bx_command.h"
-#include "core/module_state.h"
-#include "core/printer_status.h"
-#include "core/status_info.h"
+#include "outside/demo/demo_identity.h"
 #include "outside/sample/sample_package.h"
 #include "outside/simprinter/sim_control.h"
-#include "shared/driver_helper.h"
 #include "shared/win_util.h"
 #include "window/window_messages.h"
 
@@ -70,34 +65,14 @@ void SendAndShow(pm::CBxCmdChnl& channel, const char* pszName, Add add) {
     }
 }
 
-void ShowStatus(unsigned long dwChannel, std::vector<BYTE>& vecReply) {
-    pm::CStatusInfo info;
-    info.SetProfile(pm::GetModuleState().baseInfo.ProfileName().c_str());
-    std::unique_ptr<pm::CPrinterStatus> pStatus(
-        info.CreateStatusObject(dwChannel, vecReply.data(), vecReply.size(), 0, 0, 0));
-    if (!pStatus) {
-        std::printf("  the reply does not decode\n");
-        return;
-    }
-    std::wstring strMessage;
-    pStatus->GetStatusMessage(strMessage);
-    std::string strText;
-    pm::WideToAnsi(strMessage, strText);
-    std::printf("  decoded: real %d, simple %d: %s\n", pStatus->GetRealStatusNo(), pStatus->GetSimpleStatusNo(),
-                strText.c_str());
-}
-
 }  // namespace
 
 int main() {
-    pm::CBaseInfo& info = pm::GetModuleState().baseInfo;
-    if (info.SetPrinterInformation(sample::kPrinterName, sample::kDriverName, L"LPT1:", sample::kModelId, nullptr,
-                                   nullptr, nullptr) < 0) {
+    const demo::CSampleIdentity identity(L"LPT1:");
+    if (!identity.IsReady()) {
         std::printf("the sample printer is not installed\n");
         return 1;
     }
-    pm::CScopedModule resource(::LoadLibraryExW(info.ResDllName().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
-    pm::GetModuleState().hResource = resource.Get();
     pm::CScopedKernelHandle replyEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     g_hReply = replyEvent.Get();
 
@@ -147,10 +122,10 @@ int main() {
         std::vector<BYTE> vecStatus;
         const int nResult = channel.GetPrinterStatus(vecStatus);
         std::printf("  result %d, %zu bytes: %s\n", nResult, vecStatus.size(), Printable(vecStatus).c_str());
-        if (nResult > 0) ShowStatus(channel.GetSelectChannel(), vecStatus);
+        if (nResult > 0) {
+            std::printf("  decoded: %s\n", demo::DecodedStatusText(channel.GetSelectChannel(), vecStatus).c_str());
+        }
         std::printf("  management queries the printer received: %u\n", sim.ManagementQueryCount(kServerPrinterA));
     }
-    pm::GetModuleState().hResource = nullptr;
-    pm::UnbindDriverHelper();
     return 0;
 }

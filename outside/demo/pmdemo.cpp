@@ -167,7 +167,7 @@ public:
             return false;
         }
         pm::UnbindDriverHelper();
-        m_resource.Reset(::LoadLibraryExW(info.ResDllName().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        m_resource = pm::LoadResourceLibrary(info.ResDllName());
         pm::GetModuleState().hResource = m_resource.Get();
         m_decoder.SetProfile(info.ProfileName().c_str());
         return m_resource.IsValid();

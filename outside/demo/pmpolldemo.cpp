@@ -5,18 +5,14 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
-#include "core/base_info.h"
-#include "core/module_state.h"
-#include "core/printer_status.h"
-#include "core/status_info.h"
 #include "core/status_thread.h"
+#include "outside/demo/demo_identity.h"
 #include "outside/sample/sample_package.h"
 #include "outside/simprinter/sim_control.h"
 #include "settings/com_status.h"
-#include "shared/driver_helper.h"
+#include "settings/target_entry.h"
 #include "shared/reg_key.h"
 #include "shared/win_util.h"
 #include "window/window_messages.h"
@@ -40,19 +36,7 @@ std::string StoredStatusText() {
         return "no settings key";
     }
     std::vector<BYTE> vecReply = entry.ReadBinary(L"Status");
-    const DWORD dwChannel = entry.ReadDword(L"Channel", 0);
-    pm::CStatusInfo info;
-    info.SetProfile(pm::GetModuleState().baseInfo.ProfileName().c_str());
-    std::unique_ptr<pm::CPrinterStatus> pStatus(
-        info.CreateStatusObject(dwChannel, vecReply.data(), vecReply.size(), 0, 0, 0));
-    if (!pStatus) return "stored reply does not decode";
-    std::wstring strMessage;
-    pStatus->GetStatusMessage(strMessage);
-    std::string strText;
-    pm::WideToAnsi(strMessage, strText);
-    char sz[96];
-    std::snprintf(sz, sizeof(sz), "real %d, simple %d: ", pStatus->GetRealStatusNo(), pStatus->GetSimpleStatusNo());
-    return sz + strText;
+    return demo::DecodedStatusText(entry.ReadDword(L"Channel", 0), vecReply);
 }
 
 void OnResult(void*, UINT uMsg, WPARAM wResult, LPARAM) {
@@ -92,14 +76,11 @@ bool RunDriverHost() {
 
 int main() {
     g_qwStart = ::GetTickCount64();
-    pm::CBaseInfo& info = pm::GetModuleState().baseInfo;
-    if (info.SetPrinterInformation(sample::kPrinterName, sample::kDriverName, kPort, sample::kModelId, nullptr, nullptr,
-                                   nullptr) < 0) {
+    const demo::CSampleIdentity identity(kPort);
+    if (!identity.IsReady()) {
         std::printf("the sample printer is not installed\n");
         return 1;
     }
-    pm::CScopedModule resource(::LoadLibraryExW(info.ResDllName().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
-    pm::GetModuleState().hResource = resource.Get();
 
     // The job: printing for 4 s, the magenta cartridge runs out for 3 s (the user replaces it),
     // printing again for 2 s, then the printer is ready.
@@ -138,7 +119,5 @@ int main() {
     ::Sleep(5000);
     detail.EndStatusThread(1);
     std::printf("== the thread ended after %.1fs\n", Seconds());
-    pm::GetModuleState().hResource = nullptr;
-    pm::UnbindDriverHelper();
     return 0;
 }

@@ -112,79 +112,39 @@ bool CSimControl::PutPrinter(const PrinterConfig& config, const PrinterState& st
 
 bool CSimControl::RemovePrinter(const char* printerName)
 {
-    if (!IsOpen()) {
-        return false;
-    }
-    CSimShared::CLock lock(*m_pShared);
-    const int nIndex = lock.Locked() ? FindPrinter(*m_pShared->State(), 1, printerName) : -1;
-    if (nIndex < 0) {
-        return false;
-    }
-    m_pShared->State()->printers[nIndex] = SharedPrinter{};
-    return true;
+    return WithPrinter(printerName, [](SharedPrinter& printer) { printer = SharedPrinter{}; });
 }
 
 bool CSimControl::SetState(const char* printerName, const PrinterState& state)
 {
-    if (!IsOpen()) {
-        return false;
-    }
-    CSimShared::CLock lock(*m_pShared);
-    const int nIndex = lock.Locked() ? FindPrinter(*m_pShared->State(), 1, printerName) : -1;
-    if (nIndex < 0) {
-        return false;
-    }
-    SharedPrinter& printer = m_pShared->State()->printers[nIndex];
-    printer.state = state;
-    printer.stepCount = 0;
-    return true;
+    return WithPrinter(printerName, [&](SharedPrinter& printer) {
+        printer.state = state;
+        printer.stepCount = 0;
+    });
 }
 
 bool CSimControl::SetScenario(const char* printerName, const ScenarioStep* steps, size_t count, bool loop)
 {
-    if (!IsOpen() || steps == nullptr || count == 0 || count > kMaxSteps) {
+    if (steps == nullptr || count == 0 || count > kMaxSteps) {
         return false;
     }
-    CSimShared::CLock lock(*m_pShared);
-    const int nIndex = lock.Locked() ? FindPrinter(*m_pShared->State(), 1, printerName) : -1;
-    if (nIndex < 0) {
-        return false;
-    }
-    SharedPrinter& printer = m_pShared->State()->printers[nIndex];
-    std::copy(steps, steps + count, printer.steps);
-    printer.stepCount = static_cast<uint32_t>(count);
-    printer.loop = loop ? 1 : 0;
-    printer.state = steps[count - 1].state;
-    printer.scenarioStartMs = GetTickCount64();
-    return true;
+    return WithPrinter(printerName, [&](SharedPrinter& printer) {
+        std::copy(steps, steps + count, printer.steps);
+        printer.stepCount = static_cast<uint32_t>(count);
+        printer.loop = loop ? 1 : 0;
+        printer.state = steps[count - 1].state;
+        printer.scenarioStartMs = GetTickCount64();
+    });
 }
 
 bool CSimControl::GetState(const char* printerName, PrinterState& state) const
 {
-    if (!IsOpen()) {
-        return false;
-    }
-    CSimShared::CLock lock(*m_pShared);
-    const int nIndex = lock.Locked() ? FindPrinter(*m_pShared->State(), 1, printerName) : -1;
-    if (nIndex < 0) {
-        return false;
-    }
-    state = CurrentState(m_pShared->State()->printers[nIndex]);
-    return true;
+    return WithPrinter(printerName, [&](const SharedPrinter& printer) { state = CurrentState(printer); });
 }
 
 bool CSimControl::GetConfig(const char* printerName, PrinterConfig& config) const
 {
-    if (!IsOpen()) {
-        return false;
-    }
-    CSimShared::CLock lock(*m_pShared);
-    const int nIndex = lock.Locked() ? FindPrinter(*m_pShared->State(), 1, printerName) : -1;
-    if (nIndex < 0) {
-        return false;
-    }
-    config = m_pShared->State()->printers[nIndex].config;
-    return true;
+    return WithPrinter(printerName, [&](const SharedPrinter& printer) { config = printer.config; });
 }
 
 std::vector<PrinterConfig> CSimControl::Printers() const
@@ -314,27 +274,19 @@ void CSimControl::ResetCounts()
 
 std::vector<uint8_t> CSimControl::LastSent(const char* printerName) const
 {
-    if (!IsOpen()) {
-        return {};
-    }
-    CSimShared::CLock lock(*m_pShared);
-    const int nIndex = lock.Locked() ? FindPrinter(*m_pShared->State(), 1, printerName) : -1;
-    if (nIndex < 0) {
-        return {};
-    }
-    const SharedPrinter& printer = m_pShared->State()->printers[nIndex];
-    const size_t nLength = std::min<size_t>(printer.lastSentLength, kMaxSentBytes);
-    return std::vector<uint8_t>(printer.lastSent, printer.lastSent + nLength);
+    std::vector<uint8_t> vecSent;
+    WithPrinter(printerName, [&](const SharedPrinter& printer) {
+        const size_t nLength = std::min<size_t>(printer.lastSentLength, kMaxSentBytes);
+        vecSent.assign(printer.lastSent, printer.lastSent + nLength);
+    });
+    return vecSent;
 }
 
 uint32_t CSimControl::SendCount(const char* printerName) const
 {
-    if (!IsOpen()) {
-        return 0;
-    }
-    CSimShared::CLock lock(*m_pShared);
-    const int nIndex = lock.Locked() ? FindPrinter(*m_pShared->State(), 1, printerName) : -1;
-    return nIndex < 0 ? 0 : m_pShared->State()->printers[nIndex].sendCount;
+    uint32_t dwCount = 0;
+    WithPrinter(printerName, [&](const SharedPrinter& printer) { dwCount = printer.sendCount; });
+    return dwCount;
 }
 
 std::vector<std::vector<uint8_t>> CSimControl::SendHistory(const char* printerName) const

@@ -5,6 +5,7 @@
 #include "outside/drvhost/frame_exports.h"
 #include "outside/sample/sample_install.h"
 #include "settings/com_status.h"
+#include "settings/target_entry.h"
 #include "shared/reg_key.h"
 
 namespace frametest {

@@ -8,6 +8,7 @@
 #include "core/status_tables.h"
 #include "outside/sample/sample_install.h"
 #include "settings/com_status.h"
+#include "settings/target_entry.h"
 #include "shared/reg_key.h"
 #include "tests/frame/frame_fixture.h"
 
