@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/status_decoder.h"
+#include "core/decoding/status_decoder.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/module_state.h"
+#include "core/frame/module_state.h"
 #include "shared/driver_helper.h"
 #include "shared/trace_log.h"
 #include "shared/win_util.h"

@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "consumables/ink_tables.h"
-#include "core/status_decoder.h"
+#include "core/decoding/status_decoder.h"
 
 namespace pm {
 

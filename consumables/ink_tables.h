@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/status_decoder.h"
+#include "core/decoding/status_decoder.h"
 
 namespace pm {
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "core/fault_guard.h"
+#include "shared/fault_guard.h"
 #include "shared/trace_log.h"
 #include "vkma_rpc.h"
 #include "window/progress_defs.h"

@@ -8,7 +8,7 @@
 #include <cwchar>
 #include <vector>
 
-#include "core/driver_data.h"
+#include "core/identity/driver_data.h"
 #include "shared/trace_log.h"
 #include "shared/win_util.h"
 #include "window/progress_interface.h"

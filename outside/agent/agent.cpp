@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "core/agent_api.h"
+#include "core/bid/agent_api.h"
 #include "outside/standin_control.h"
 
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/base_info.h"
-#include "core/module_state.h"
-#include "core/printer_status.h"
-#include "core/status_info.h"
+#include "core/identity/base_info.h"
+#include "core/frame/module_state.h"
+#include "core/decoding/printer_status.h"
+#include "core/decoding/status_info.h"
 #include "outside/sample/sample_package.h"
 #include "shared/driver_helper.h"
 #include "shared/win_util.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/bx_command.h"
+#include "core/command/bx_command.h"
 #include "outside/demo/demo_identity.h"
 #include "outside/sample/sample_package.h"
 #include "outside/simprinter/sim_control.h"

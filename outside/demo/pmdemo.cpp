@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "consumables/cartridge.h"
-#include "core/base_info.h"
-#include "core/module_state.h"
-#include "core/status_info.h"
+#include "core/identity/base_info.h"
+#include "core/frame/module_state.h"
+#include "core/decoding/status_info.h"
 #include "outside/sample/sample_install.h"
 #include "outside/sample/sample_package.h"
 #include "settings/target_entry.h"

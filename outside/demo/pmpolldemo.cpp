@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/status_thread.h"
+#include "core/threads/status_thread.h"
 #include "outside/demo/demo_identity.h"
 #include "outside/sample/sample_package.h"
 #include "outside/simprinter/sim_control.h"

@@ -2,7 +2,7 @@
 #pragma once
 #include <windows.h>
 
-#include "core/exports.h"
+#include "core/frame/exports.h"
 
 namespace drvhost {
 

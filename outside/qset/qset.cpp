@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "core/vkdm_api.h"
+#include "core/bid/vkdm_api.h"
 #include "outside/standin_control.h"
 
 using pm::VKDM_DRIVERINFO;

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/check_bid.h"
+#include "core/bid/check_bid.h"
 
 namespace bidtest {
 

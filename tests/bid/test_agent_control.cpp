@@ -1,7 +1,7 @@
 // CAgentControl and SetSAgentEx against the agent control stand-in (VKSAGENT.DLL) and the setup
 // program stand-in (bxapiset.exe): binding, the requests run at once and on a worker, the
 // worker's end when its owner goes, and the setup program's command line.
-#include "core/agent_control.h"
+#include "core/bid/agent_control.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // CCheckBid: the generation from the install information, the request-router test, and sharing
 // and agent monitoring per generation from the machine-wide keys and the agent stand-in.
-#include "core/check_bid.h"
+#include "core/bid/check_bid.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // CDriverSettings against the qset32.dll stand-in: where the library is loaded from, when the
 // binding is usable, the calls and the order of the releases, and GetHelpFile; and what the
 // sample package offers both bindings.
-#include "core/driver_settings.h"
+#include "core/bid/driver_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/agent_control.h"
+#include "core/bid/agent_control.h"
 #include "outside/sample/sample_install.h"
 #include "outside/sample/sample_package.h"
 #include "shared/model_profile.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/bx_api.h"
+#include "core/binding/bx_api.h"
 #include "outside/simprinter/sim_control.h"
 #include "tests/support/test_support.h"
 

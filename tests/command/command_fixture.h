@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "core/bx_api.h"
-#include "core/bx_command.h"
+#include "core/binding/bx_api.h"
+#include "core/command/bx_command.h"
 #include "outside/simprinter/sim_control.h"
 #include "tests/support/test_support.h"
 

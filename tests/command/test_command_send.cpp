@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "core/snmp_packet.h"
+#include "core/command/snmp_packet.h"
 #include "outside/simprinter/reply_builder.h"
 #include "tests/command/command_fixture.h"
 

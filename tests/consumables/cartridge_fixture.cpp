@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "core/module_state.h"
+#include "core/frame/module_state.h"
 #include "shared/win_util.h"
 #include "tests/support/test_support.h"
 

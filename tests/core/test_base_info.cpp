@@ -1,6 +1,6 @@
 // The printer identity: completed from the driver package, with the settings key created on
 // first use; and the two exports that store identity and defaults.
-#include "core/base_info.h"
+#include "core/identity/base_info.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The holder of the last job progress data of a status window.
-#include "core/progress_info.h"
+#include "core/decoding/progress_info.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "core/exports.h"
+#include "core/frame/exports.h"
 #include "outside/simprinter/sim_control.h"
 #include "tests/support/test_support.h"
 

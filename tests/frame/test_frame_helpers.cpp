@@ -3,9 +3,9 @@
 
 #include <cstring>
 
-#include "core/bx_api.h"
-#include "core/module_state.h"
-#include "core/monitor_frame.h"
+#include "core/binding/bx_api.h"
+#include "core/frame/module_state.h"
+#include "core/frame/monitor_frame.h"
 #include "tests/frame/frame_fixture.h"
 
 namespace frametest {

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "core/status_decoder.h"
-#include "core/status_tables.h"
+#include "core/decoding/status_decoder.h"
+#include "core/decoding/status_tables.h"
 #include "outside/sample/sample_install.h"
 #include "settings/com_status.h"
 #include "settings/target_entry.h"

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/status_decoder.h"
+#include "core/decoding/status_decoder.h"
 #include "tests/fuzz/status_fuzz_checks.h"
 
 using pmfuzz::Check;

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/snmp_packet.h"
+#include "core/command/snmp_packet.h"
 
 namespace {
 

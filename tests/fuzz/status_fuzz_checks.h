@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/status_decoder.h"
+#include "core/decoding/status_decoder.h"
 
 namespace pmfuzz {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/device_id.h"
-#include "core/job_info_block.h"
+#include "core/binding/device_id.h"
+#include "core/frame/job_info_block.h"
 
 namespace {
 

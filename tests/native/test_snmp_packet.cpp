@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/snmp_packet.h"
+#include "core/command/snmp_packet.h"
 #include "outside/simprinter/mgmt_agent.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Unit tests of the status reply decoders, the condition flags, the status number and the table
 // lookups: binary and ASCII replies with their edge cases, the row classes and the order of the
 // status code table, the dominant warning, INKCOLORNUM, and agreement with the simulated printer.
-#include "core/status_decoder.h"
+#include "core/decoding/status_decoder.h"
 
 #include <gtest/gtest.h>
 

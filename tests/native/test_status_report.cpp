@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/pmstat_options.h"
-#include "core/status_report.h"
+#include "pmstat/pmstat_options.h"
+#include "pmstat/status_report.h"
 #include "tests/pmstat/json_reader.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/snmp_packet.h"
+#include "core/command/snmp_packet.h"
 #include "outside/simprinter/reply_builder.h"
 #include "tests/outside/outside_test_util.h"
 

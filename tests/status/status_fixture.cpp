@@ -2,7 +2,7 @@
 
 #include <shlobj.h>
 
-#include "core/module_state.h"
+#include "core/frame/module_state.h"
 #include "outside/sample/sample_install.h"
 #include "outside/sample/sample_package.h"
 #include "outside/simprinter/reply_builder.h"

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "core/printer_status.h"
-#include "core/status_info.h"
+#include "core/decoding/printer_status.h"
+#include "core/decoding/status_info.h"
 #include "outside/simprinter/sim_control.h"
 #include "outside/simprinter/sim_types.h"
 

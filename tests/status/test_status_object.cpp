@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "core/module_state.h"
-#include "core/status_tables.h"
+#include "core/frame/module_state.h"
+#include "core/decoding/status_tables.h"
 #include "outside/sample/sample_install.h"
 #include "outside/sample/sample_package.h"
 #include "outside/simprinter/reply_builder.h"

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "core/module_state.h"
-#include "core/status_tables.h"
+#include "core/frame/module_state.h"
+#include "core/decoding/status_tables.h"
 #include "tests/status/status_fixture.h"
 
 namespace statustest {

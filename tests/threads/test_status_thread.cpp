@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "core/bx_api.h"
-#include "core/status_thread.h"
+#include "core/binding/bx_api.h"
+#include "core/threads/status_thread.h"
 #include "outside/sample/sample_package.h"
 #include "outside/simprinter/sim_control.h"
 #include "settings/com_status.h"

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "core/watchdog.h"
+#include "core/threads/watchdog.h"
 
 namespace {
 
