@@ -24,6 +24,8 @@ CControlClasses* g_pBuiltIn = nullptr;
 
 }  // namespace
 
+CControlClasses::~CControlClasses() { Unregister(); }
+
 bool CControlClasses::Register(HINSTANCE hInstance) {
     CTraceScope trace(L"CControlClasses::Register");
     Unregister();
@@ -36,6 +38,7 @@ bool CControlClasses::Register(HINSTANCE hInstance) {
         wc.hInstance = hInstance;
         wc.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
         wc.lpszClassName = kClasses[i].pszName;
+        if (m_abOwned[i]) continue;  // still registered from before
         if (::RegisterClassA(&wc) != 0) {
             m_abOwned[i] = true;
             continue;
@@ -56,11 +59,13 @@ bool CControlClasses::Register(HINSTANCE hInstance) {
 void CControlClasses::Unregister() {
     for (int i = 0; i < 2; ++i) {
         if (!m_abOwned[i]) continue;
-        m_abOwned[i] = false;
-        if (!::UnregisterClassA(kClasses[i].pszName, m_hInstance)) {
-            CTraceScope trace(L"CControlClasses::Unregister");
-            trace.Write(L"UnregisterClass %S failed : %lu\n", kClasses[i].pszName, ::GetLastError());
+        if (::UnregisterClassA(kClasses[i].pszName, m_hInstance)) {
+            m_abOwned[i] = false;
+            continue;
         }
+        // Windows of the class still exist: kept, and tried again later.
+        CTraceScope trace(L"CControlClasses::Unregister");
+        trace.Write(L"UnregisterClass %S failed : %lu\n", kClasses[i].pszName, ::GetLastError());
     }
 }
 
@@ -68,9 +73,11 @@ bool RegisterControlClasses() {
     ::AcquireSRWLockExclusive(&g_lockUsers);
     bool bOk = true;
     if (g_nUsers == 0) {
+        // Kept to the module's end, which unregisters what is left (a class whose windows
+        // outlived the last release).
         static CControlClasses s_classes;
         bOk = s_classes.Register(ControlModule());
-        if (bOk) g_pBuiltIn = &s_classes;
+        g_pBuiltIn = &s_classes;
     }
     if (bOk) ++g_nUsers;
     ::ReleaseSRWLockExclusive(&g_lockUsers);
@@ -79,10 +86,7 @@ bool RegisterControlClasses() {
 
 void UnregisterControlClasses() {
     ::AcquireSRWLockExclusive(&g_lockUsers);
-    if (g_nUsers > 0 && --g_nUsers == 0 && g_pBuiltIn != nullptr) {
-        g_pBuiltIn->Unregister();
-        g_pBuiltIn = nullptr;
-    }
+    if (g_nUsers > 0 && --g_nUsers == 0 && g_pBuiltIn != nullptr) g_pBuiltIn->Unregister();
     ::ReleaseSRWLockExclusive(&g_lockUsers);
 }
 

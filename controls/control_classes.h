@@ -20,7 +20,8 @@ constexpr int kControlExtraBytes = 40;  // the first pointer-sized slot holds th
 class CControlClasses {
 public:
     CControlClasses() = default;
-    ~CControlClasses() = default;
+    // Unregisters what is left.
+    ~CControlClasses();
     CControlClasses(const CControlClasses&) = delete;
     CControlClasses& operator=(const CControlClasses&) = delete;
 
@@ -28,7 +29,7 @@ public:
     // afterwards; false (nothing left registered by this call) otherwise.
     bool Register(HINSTANCE hInstance);
     // Unregisters the classes this object registered. A class that still has windows stays
-    // (the failure is traced).
+    // registered (the failure is traced) and is tried again by the next Register or Unregister.
     void Unregister();
     bool Owns(int nIndex) const { return m_abOwned[nIndex]; }
 
@@ -39,7 +40,8 @@ private:
 
 // The register pair of the controls built into a program or library (pmcore): counted, so that
 // several users (the ink view, the ink order dialog) may hold the classes at once; the classes
-// go with the last release. The classes' module is ControlModule(). Thread-safe.
+// go with the last release (or, when windows of them outlive it, with the next registration or
+// the module's end). The classes' module is ControlModule(). Thread-safe.
 bool RegisterControlClasses();
 void UnregisterControlClasses();
 
