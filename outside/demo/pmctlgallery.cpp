@@ -45,7 +45,7 @@ HWND Label(HWND hParent, const wchar_t* pszText, int x, int y, int w, int h, DWO
 HWND Meter(HWND hParent, int x, int y, int w, int h, const wchar_t* pszCaption) {
     HWND hMeter = ::CreateWindowExA(0, "VKInkMeterLIB", "", WS_CHILD | WS_VISIBLE, Px(x), Px(y), Px(w), Px(h), hParent,
                                     nullptr, nullptr, nullptr);
-    if (pszCaption != nullptr) Label(hParent, pszCaption, x - 26, y + h + 3, w + 52, 28);
+    if (pszCaption != nullptr) Label(hParent, pszCaption, x + w / 2 - 30, y + h + 3, 60, 28);
     return hMeter;
 }
 

@@ -17,6 +17,7 @@
 #include "core/decoding/printer_status.h"
 #include "core/decoding/status_decoder.h"
 #include "tests/controls/controls_test_util.h"
+#include "tests/support/test_support.h"
 #include "window/ink_tank_view.h"
 #include "window/remain_ink_view.h"
 
@@ -285,6 +286,19 @@ TEST_F(InkTankView8Test, NewCartridgesAreSetUpBeforeTheirLevels) {
     g_vecReceived.clear();
     m_pView->SetViewStatus(&status, nullptr);
     for (const Received& r : g_vecReceived) EXPECT_EQ(r.nKind, INKKIND_BAR_LEVEL);
+}
+
+// The panel as a person sees it: eight cartridges, one low, one empty, one without a level.
+TEST_F(InkTankView8Test, ThePanelAsSeen) {
+    const CPrinterStatus status = MakeStatus({85, 62, 4, 47, 0, 71, 0xFF, 33}, {0x12}, 8);
+    m_pView->SetViewStatus(&status, nullptr);
+    ctltest::PumpMessages(200);
+    RECT rc = {};
+    ::GetWindowRect(m_hDlg, &rc);
+    EXPECT_TRUE(pmtest::SaveScreenBitmap(rc, ctltest::ScreenshotPath(L"ink_panel.bmp")));
+    EXPECT_EQ(ctltest::MeterState(Meter(2)).nSymbolKind, kInkSymbolWarning);
+    EXPECT_EQ(ctltest::MeterState(Meter(4)).nSymbolKind, kInkSymbolError);
+    EXPECT_EQ(ctltest::MeterState(Meter(6)).anEntry[7], 100);
 }
 
 TEST_F(InkTankViewTest, MetersTellTheirCartridgeAndLevel) {
