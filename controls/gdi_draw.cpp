@@ -75,6 +75,14 @@ bool DrawMaskedSymbol(HDC hdc, int x, int y, int nSize, HBITMAP hImage, HBITMAP 
     return true;
 }
 
+void DrawFocusFrame(HDC hdc, const RECT& rc) {
+    const COLORREF crText = ::SetTextColor(hdc, RGB(0, 0, 0));
+    const COLORREF crBack = ::SetBkColor(hdc, RGB(255, 255, 255));
+    ::DrawFocusRect(hdc, &rc);
+    ::SetTextColor(hdc, crText);
+    ::SetBkColor(hdc, crBack);
+}
+
 void FillSolid(HDC hdc, const RECT& rc, COLORREF cr) {
     const COLORREF crPrevious = ::SetBkColor(hdc, cr);
     ::ExtTextOutW(hdc, 0, 0, ETO_OPAQUE, &rc, nullptr, 0, nullptr);

@@ -99,6 +99,9 @@ bool CopyTransparent(HDC hdcTarget, int x, int y, COffscreen& picture, COLORREF 
 // target shows through around the symbol. False when a bitmap cannot be selected.
 bool DrawMaskedSymbol(HDC hdc, int x, int y, int nSize, HBITMAP hImage, HBITMAP hMask);
 
+// The dotted focus rectangle around rc, in black and white whatever the DC's colours.
+void DrawFocusFrame(HDC hdc, const RECT& rc);
+
 // A solid rectangle in one colour.
 void FillSolid(HDC hdc, const RECT& rc, COLORREF cr);
 

@@ -8,6 +8,7 @@
 
 #include "controls/control_classes.h"
 #include "controls/ink_meter_paint.h"
+#include "controls/state_record.h"
 #include "shared/fault_guard.h"
 #include "shared/trace_log.h"
 
@@ -223,9 +224,7 @@ void ApplyUpdate(HWND hwnd, InkMeterState& st, int nKind, const int32_t* s) {
     for (int i = INKENTRY_FIRST_LEVEL; i <= INKENTRY_LAST_LEVEL; ++i) level[i] = std::clamp(level[i], 0, 100);
 }
 
-InkMeterState* StateOf(HWND hwnd) {
-    return reinterpret_cast<InkMeterState*>(::GetWindowLongPtrA(hwnd, 0));
-}
+InkMeterState* StateOf(HWND hwnd) { return StateRecordOf<InkMeterState>(hwnd); }
 
 HPALETTE CreateGrayPalette() {
     struct {
@@ -243,16 +242,9 @@ HPALETTE CreateGrayPalette() {
 }
 
 LRESULT OnCreate(HWND hwnd) {
-    CTraceScope trace(L"CInkMeter::OnCreate");
-    HGLOBAL hMemory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(InkMeterState));
-    auto* pState = hMemory != nullptr ? static_cast<InkMeterState*>(::GlobalLock(hMemory)) : nullptr;
-    if (pState == nullptr) {
-        trace.Write(L"no state record : %lu\n", ::GetLastError());
-        if (hMemory != nullptr) ::GlobalFree(hMemory);
-        return -1;
-    }
+    InkMeterState* pState = AttachStateRecord<InkMeterState>(hwnd);
+    if (pState == nullptr) return -1;
     InkMeterState& st = *pState;
-    st.hMemory = hMemory;
     st.anEntry[INKENTRY_ENABLED] = 1;
     st.bPercentText = 1;
     st.nNotifyId = -1;
@@ -261,18 +253,14 @@ LRESULT OnCreate(HWND hwnd) {
     st.hModule = reinterpret_cast<HINSTANCE>(::GetClassLongPtrA(hwnd, GCLP_HMODULE));
     st.hPalette = CreateGrayPalette();
     ::GetClientRect(hwnd, &st.rcClient);
-    ::SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(pState));
     return 0;
 }
 
 void OnDestroy(HWND hwnd) {
     InkMeterState* pState = StateOf(hwnd);
     if (pState == nullptr) return;
-    ::SetWindowLongPtrA(hwnd, 0, 0);
     if (pState->hPalette != nullptr) ::DeleteObject(pState->hPalette);
-    HGLOBAL hMemory = pState->hMemory;
-    ::GlobalUnlock(hMemory);
-    ::GlobalFree(hMemory);
+    DetachStateRecord(hwnd, pState);
 }
 
 // Repaints the meter; a transparent one has its parent repaint the background beneath it first.

@@ -112,14 +112,7 @@ public:
             case InkGroup::None:
                 break;
         }
-        if (m_st.bFocus) {
-            RECT rc = {0, 0, m_nWidth, m_nHeight};
-            const COLORREF crText = ::SetTextColor(m_hdc, RGB(0, 0, 0));
-            const COLORREF crBack = ::SetBkColor(m_hdc, RGB(255, 255, 255));
-            ::DrawFocusRect(m_hdc, &rc);
-            ::SetTextColor(m_hdc, crText);
-            ::SetBkColor(m_hdc, crBack);
-        }
+        if (m_st.bFocus) DrawFocusFrame(m_hdc, RECT{0, 0, m_nWidth, m_nHeight});
     }
 
 private:

@@ -6,6 +6,7 @@
 
 #include "controls/control_classes.h"
 #include "controls/gdi_draw.h"
+#include "controls/state_record.h"
 #include "controls/track_bar_paint.h"
 #include "shared/trace_log.h"
 
@@ -65,7 +66,7 @@ void ReleaseFilterHook() {
     }
 }
 
-TrackBarState* StateOf(HWND hwnd) { return reinterpret_cast<TrackBarState*>(::GetWindowLongPtrA(hwnd, 0)); }
+TrackBarState* StateOf(HWND hwnd) { return StateRecordOf<TrackBarState>(hwnd); }
 
 void Layout(HWND hwnd, TrackBarState& st) {
     RECT rc = {};
@@ -292,36 +293,25 @@ LRESULT OnCommand(HWND hwnd, TrackBarState& st, WPARAM wCommand, LPARAM lParam) 
 }
 
 LRESULT OnCreate(HWND hwnd) {
-    CTraceScope trace(L"CTrackBar::OnCreate");
-    HGLOBAL hMemory = ::GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(TrackBarState));
-    auto* pState = hMemory != nullptr ? static_cast<TrackBarState*>(::GlobalLock(hMemory)) : nullptr;
-    if (pState == nullptr) {
-        trace.Write(L"no state record : %lu\n", ::GetLastError());
-        if (hMemory != nullptr) ::GlobalFree(hMemory);
-        return -1;
-    }
+    TrackBarState* pState = AttachStateRecord<TrackBarState>(hwnd);
+    if (pState == nullptr) return -1;
     TrackBarState& st = *pState;
-    st.hMemory = hMemory;
     st.nMaximum = 1;
     st.nPage = 1;
     st.nTickFrequency = 1;
     st.bEnabled = ::IsWindowEnabled(hwnd) ? 1 : 0;
     Layout(hwnd, st);
     st.hHook = AcquireFilterHook();
-    ::SetWindowLongPtrA(hwnd, 0, reinterpret_cast<LONG_PTR>(pState));
     return 0;
 }
 
 void OnDestroy(HWND hwnd) {
     TrackBarState* pState = StateOf(hwnd);
     if (pState == nullptr) return;
-    ::SetWindowLongPtrA(hwnd, 0, 0);
     ::KillTimer(hwnd, kTrackRepeatTimer);
     if (::GetCapture() == hwnd) ::ReleaseCapture();
     if (pState->hHook != nullptr) ReleaseFilterHook();
-    HGLOBAL hMemory = pState->hMemory;
-    ::GlobalUnlock(hMemory);
-    ::GlobalFree(hMemory);
+    DetachStateRecord(hwnd, pState);
 }
 
 }  // namespace

@@ -21,13 +21,7 @@ public:
         DrawChannel();
         DrawTicks();
         DrawThumb();
-        if (m_st.bFocus) {
-            const COLORREF crText = ::SetTextColor(m_hdc, RGB(0, 0, 0));
-            const COLORREF crBack = ::SetBkColor(m_hdc, RGB(255, 255, 255));
-            ::DrawFocusRect(m_hdc, &m_rcClient);
-            ::SetTextColor(m_hdc, crText);
-            ::SetBkColor(m_hdc, crBack);
-        }
+        if (m_st.bFocus) DrawFocusFrame(m_hdc, m_rcClient);
     }
 
 private:
