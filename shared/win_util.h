@@ -78,6 +78,18 @@ struct GlobalMemoryTraits {
     static bool IsValid(Handle h) { return h != nullptr; }
     static void Close(Handle h) { ::GlobalFree(h); }
 };
+struct BitmapTraits {
+    using Handle = HBITMAP;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::DeleteObject(h); }
+};
+struct IconTraits {
+    using Handle = HICON;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::DestroyIcon(h); }
+};
 
 using CScopedKernelHandle = CScopedHandle<KernelHandleTraits>;
 using CScopedFile = CScopedHandle<FileHandleTraits>;
@@ -85,6 +97,8 @@ using CScopedPrinter = CScopedHandle<PrinterHandleTraits>;
 using CScopedModule = CScopedHandle<ModuleHandleTraits>;
 using CScopedRegKey = CScopedHandle<RegKeyHandleTraits>;
 using CScopedGlobal = CScopedHandle<GlobalMemoryTraits>;
+using CScopedBitmap = CScopedHandle<BitmapTraits>;
+using CScopedIcon = CScopedHandle<IconTraits>;
 
 // Opens a spooler printer for use. Returns an invalid owner when the name is empty or unknown.
 CScopedPrinter OpenPrinterForUse(const std::wstring& strPrinterName);
