@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "outside/sample/sample_package.h"
+#include "shared/model_profile.h"
 #include "shared/win_util.h"
 #include "tests/support/test_support.h"
 
@@ -81,6 +83,17 @@ TEST(PictureLibraryTest, EveryBitmapLoadsAtItsSizeWith24BitsOnItsGround) {
     vecCases.push_back({595, 120, 42, kWhite});
     vecCases.push_back({30500, 418, 102, kWhite});
     ExpectBitmaps(L"VKS700BM.DLL", vecCases);
+}
+
+// The sample set-up puts the picture library beside the driver, where the profile's "BmpDll" is
+// looked for.
+TEST(PictureLibraryTest, TheSampleSetUpPutsItBesideTheDriver) {
+    std::wstring strDir;
+    ASSERT_TRUE(pm::LocateInstallPath(sample::kDriverName, sample::kPrinterName, strDir));
+    pm::CScopedModule hLibrary(
+        ::LoadLibraryExW((strDir + sample::kPictureFile).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
+    ASSERT_TRUE(hLibrary.IsValid()) << ::GetLastError();
+    EXPECT_TRUE(CLoadedBitmap(hLibrary.Get(), 759).IsLoaded());
 }
 
 // The header of the icon image that the group resource nId offers for cx x cx pixels.
