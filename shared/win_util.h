@@ -95,6 +95,12 @@ struct MemoryDcTraits {
     static bool IsValid(Handle h) { return h != nullptr; }
     static void Close(Handle h) { ::DeleteDC(h); }
 };
+struct IconTraits {
+    using Handle = HICON;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::DestroyIcon(h); }
+};
 
 using CScopedKernelHandle = CScopedHandle<KernelHandleTraits>;
 using CScopedFile = CScopedHandle<FileHandleTraits>;
@@ -108,6 +114,7 @@ using CScopedPen = CScopedHandle<GdiObjectTraits<HPEN>>;
 using CScopedFont = CScopedHandle<GdiObjectTraits<HFONT>>;
 using CScopedPalette = CScopedHandle<GdiObjectTraits<HPALETTE>>;
 using CScopedMemoryDc = CScopedHandle<MemoryDcTraits>;
+using CScopedIcon = CScopedHandle<IconTraits>;
 
 // Opens a spooler printer for use. Returns an invalid owner when the name is empty or unknown.
 CScopedPrinter OpenPrinterForUse(const std::wstring& strPrinterName);

@@ -12,6 +12,7 @@ inline constexpr wchar_t kNetworkPrinterName[] = L"VOREK VK-S700 (Network)";
 inline constexpr wchar_t kNetworkPrinterPort[] = L"FILE:";
 inline constexpr wchar_t kProfileFile[] = L"VKS700.DAT";
 inline constexpr wchar_t kInstallInfoFile[] = L"VKS700.INF";
+inline constexpr wchar_t kPictureFile[] = L"VKS700BM.DLL";
 inline constexpr wchar_t kResourceFile[] = L"VKS700RE.DLL";
 inline constexpr char kDeviceId[] = "MFG:VOREK;CMD:VKCMD,BDC;MDL:VK-S700;CLS:PRINTER;DES:VOREK VK-S700;";
 
