@@ -1,7 +1,6 @@
 // Entry point of pmcore.dll: builds the module state when the library is loaded.
 #include <windows.h>
 
-#include "shared/fault_guard.h"
 #include "core/frame/module_state.h"
 #include "core/identity/os_check.h"
 #include "shared/trace_log.h"
@@ -16,9 +15,6 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
             state.nOsCheck = pm::CheckOSVersion();
             break;
         }
-        case DLL_PROCESS_DETACH:
-            pm::RemoveFaultGuard();
-            break;
         default:
             break;
     }

@@ -215,6 +215,13 @@ __attribute__((noinline)) void CrashHere()
     *pNull = 0x5A;
 }
 
+// Reads the unmapped probe address through IsBadReadPtr: an access violation that the system
+// function handles itself, as a library that probes memory under its own handler raises.
+__attribute__((noinline)) void FaultAndHandleHere()
+{
+    IsBadReadPtr(reinterpret_cast<const void*>(kUnmappedProbeAddress), sizeof(int));
+}
+
 // What a size query answers with, for the faults that change it.
 enum class Payload { StatusReply, DeviceId, ChannelList, Received, Other };
 
@@ -271,6 +278,9 @@ public:
             break;
         case FaultKind::Crash:
             CrashHere();
+            break;
+        case FaultKind::HandledInside:
+            FaultAndHandleHere();
             break;
         default:
             break;
