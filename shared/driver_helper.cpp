@@ -6,6 +6,7 @@
 #include <iterator>
 #include <vector>
 
+#include "shared/fault_guard.h"
 #include "shared/trace_log.h"
 #include "shared/win_util.h"
 
@@ -78,6 +79,19 @@ template <class Fn>
 Fn EntryPoint(FARPROC pfn) {
     // Through the generic function pointer type, which converts to any other without warning.
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(pfn));
+}
+
+// Runs one call of the helper under the fault guard: a fault escaping from it gives
+// ERROR_NOACCESS and the trace line "Exception Error : " + the operation's name.
+template <class Fn>
+LONG GuardedHelperCall(const wchar_t* pszOperation, Fn&& fn) {
+    LONG lResult = ERROR_NOACCESS;
+    if (!Guarded([&] { lResult = fn(); })) {
+        CTraceScope trace(L"DriverHelper");
+        trace.Write(L"Exception Error : %s\n", pszOperation);
+        return ERROR_NOACCESS;
+    }
+    return lResult;
 }
 
 // The helper is handed its own copy of a path: it takes the path as the registry call does but
@@ -269,8 +283,10 @@ LONG HelperCreateKey(HKEY hKey, const wchar_t* pszSubKey, DWORD dwReserved, wcha
     FARPROC pfn = binding.m_bRedirect ? binding.m_apfnWide[kWideCreateKey] : nullptr;
     if (pfn == nullptr) return ERROR_INVALID_ACCESS;
     std::wstring strPath;
-    return EntryPoint<PFN_HELPER_CREATEKEY>(pfn)(hKey, CopyOf(pszSubKey, strPath), dwReserved, pszClass, dwOptions,
-                                                 samDesired, pSecurity, phResult, pdwDisposition);
+    return GuardedHelperCall(L"HelperCreateKey", [&] {
+        return EntryPoint<PFN_HELPER_CREATEKEY>(pfn)(hKey, CopyOf(pszSubKey, strPath), dwReserved, pszClass,
+                                                     dwOptions, samDesired, pSecurity, phResult, pdwDisposition);
+    });
 }
 
 LONG HelperOpenKey(HKEY hKey, const wchar_t* pszSubKey, DWORD dwOptions, REGSAM samDesired, HKEY* phResult) {
@@ -279,7 +295,9 @@ LONG HelperOpenKey(HKEY hKey, const wchar_t* pszSubKey, DWORD dwOptions, REGSAM 
     FARPROC pfn = binding.m_bRedirect ? binding.m_apfnWide[kWideOpenKey] : nullptr;
     if (pfn == nullptr) return ERROR_INVALID_ACCESS;
     std::wstring strPath;
-    return EntryPoint<PFN_HELPER_OPENKEY>(pfn)(hKey, CopyOf(pszSubKey, strPath), dwOptions, samDesired, phResult);
+    return GuardedHelperCall(L"HelperOpenKey", [&] {
+        return EntryPoint<PFN_HELPER_OPENKEY>(pfn)(hKey, CopyOf(pszSubKey, strPath), dwOptions, samDesired, phResult);
+    });
 }
 
 LONG HelperQueryValue(HKEY hKey, const wchar_t* pszName, DWORD* pdwReserved, DWORD* pdwType, BYTE* pData,
@@ -289,8 +307,10 @@ LONG HelperQueryValue(HKEY hKey, const wchar_t* pszName, DWORD* pdwReserved, DWO
     FARPROC pfn = binding.m_bRedirect ? binding.m_apfnWide[kWideQueryValue] : nullptr;
     if (pfn == nullptr) return ERROR_INVALID_ACCESS;
     std::wstring strName;
-    return EntryPoint<PFN_HELPER_QUERYVALUE>(pfn)(hKey, CopyOf(pszName, strName), pdwReserved, pdwType, pData,
-                                                  pcbData);
+    return GuardedHelperCall(L"HelperQueryValue", [&] {
+        return EntryPoint<PFN_HELPER_QUERYVALUE>(pfn)(hKey, CopyOf(pszName, strName), pdwReserved, pdwType, pData,
+                                                      pcbData);
+    });
 }
 
 LONG HelperCloseKey(HKEY hKey) {
@@ -298,7 +318,7 @@ LONG HelperCloseKey(HKEY hKey) {
     CSharedLock lock(binding.m_lock);
     FARPROC pfn = binding.m_bRedirect ? binding.m_apfnAnsi[kAnsiCloseKey] : nullptr;
     if (pfn == nullptr) return ERROR_INVALID_ACCESS;
-    return EntryPoint<PFN_HELPER_CLOSEKEY>(pfn)(hKey);
+    return GuardedHelperCall(L"HelperCloseKey", [&] { return EntryPoint<PFN_HELPER_CLOSEKEY>(pfn)(hKey); });
 }
 
 bool HelperOpenOrCreate(HKEY hRoot, const std::wstring& strPath, bool bCreate, REGSAM samDesired,
@@ -311,12 +331,17 @@ bool HelperOpenOrCreate(HKEY hRoot, const std::wstring& strPath, bool bCreate, R
     HKEY hKey = nullptr;
     if (bCreate) {
         DWORD dwDisposition = 0;
-        lResult = EntryPoint<PFN_HELPER_CREATEKEY>(binding.m_apfnWide[kWideCreateKey])(
-            hRoot, strCopy.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, samDesired, nullptr, &hKey, &dwDisposition);
+        lResult = GuardedHelperCall(L"HelperCreateKey", [&] {
+            return EntryPoint<PFN_HELPER_CREATEKEY>(binding.m_apfnWide[kWideCreateKey])(
+                hRoot, strCopy.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, samDesired, nullptr, &hKey,
+                &dwDisposition);
+        });
         if (pdwDisposition != nullptr) *pdwDisposition = dwDisposition;
     } else {
-        lResult = EntryPoint<PFN_HELPER_OPENKEY>(binding.m_apfnWide[kWideOpenKey])(hRoot, strCopy.c_str(), 0,
-                                                                                  samDesired, &hKey);
+        lResult = GuardedHelperCall(L"HelperOpenKey", [&] {
+            return EntryPoint<PFN_HELPER_OPENKEY>(binding.m_apfnWide[kWideOpenKey])(hRoot, strCopy.c_str(), 0,
+                                                                                   samDesired, &hKey);
+        });
     }
     if (lResult == ERROR_SUCCESS) key = {hKey, binding.m_nBinding};
     return true;
@@ -328,15 +353,18 @@ LONG HelperQueryValueOf(const HelperKeyHandle& key, const wchar_t* pszName, DWOR
     CSharedLock lock(binding.m_lock);
     if (!binding.m_bRedirect || key.nBinding != binding.m_nBinding) return ERROR_INVALID_HANDLE;
     std::wstring strName;
-    return EntryPoint<PFN_HELPER_QUERYVALUE>(binding.m_apfnWide[kWideQueryValue])(
-        key.hKey, CopyOf(pszName, strName), nullptr, pdwType, pData, pcbData);
+    return GuardedHelperCall(L"HelperQueryValue", [&] {
+        return EntryPoint<PFN_HELPER_QUERYVALUE>(binding.m_apfnWide[kWideQueryValue])(
+            key.hKey, CopyOf(pszName, strName), nullptr, pdwType, pData, pcbData);
+    });
 }
 
 LONG HelperCloseKeyOf(const HelperKeyHandle& key) {
     CDriverHelperBinding& binding = Binding();
     CSharedLock lock(binding.m_lock);
     if (!binding.m_bRedirect || key.nBinding != binding.m_nBinding) return ERROR_INVALID_HANDLE;
-    return EntryPoint<PFN_HELPER_CLOSEKEY>(binding.m_apfnAnsi[kAnsiCloseKey])(key.hKey);
+    return GuardedHelperCall(L"HelperCloseKey",
+                             [&] { return EntryPoint<PFN_HELPER_CLOSEKEY>(binding.m_apfnAnsi[kAnsiCloseKey])(key.hKey); });
 }
 
 // --- Driver data read directly first ------------------------------------------------------------

@@ -84,6 +84,19 @@ typedef struct PmGuardRecord {
     volatile unsigned long dwCode;
 } PmGuardRecord;
 
+/* The head of this thread's handler chain (the first field of the thread's information block). */
+static EXCEPTION_REGISTRATION_RECORD* pm_chain_head(void)
+{
+    EXCEPTION_REGISTRATION_RECORD* pHead;
+    __asm__ __volatile__("movl %%fs:0, %0" : "=r"(pHead));
+    return pHead;
+}
+
+static void pm_set_chain_head(EXCEPTION_REGISTRATION_RECORD* pHead)
+{
+    __asm__ __volatile__("movl %0, %%fs:0" : : "r"(pHead) : "memory");
+}
+
 static EXCEPTION_DISPOSITION NTAPI pm_fault_guard_handler(EXCEPTION_RECORD* pRecord, void* pEstablisherFrame,
                                                            CONTEXT* pContext, void* pDispatcherContext)
 {
@@ -107,20 +120,18 @@ __attribute__((noinline, noclone)) int pm_call_guarded_frame(void (*pfn)(void*),
     PmGuardRecord guard;
     PmGuardRecord* volatile pGuard = &guard;
     unsigned long* volatile pdwCodeOut = pdwCode;
-    NT_TIB* pTib = (NT_TIB*)NtCurrentTeb();
-    guard.registration.Next = pTib->ExceptionList;
+    guard.registration.Next = pm_chain_head();
     guard.registration.Handler = pm_fault_guard_handler;
     guard.dwCode = 0;
     if (__builtin_setjmp(guard.apJump) == 0) {
-        pTib->ExceptionList = &guard.registration;
+        pm_set_chain_head(&guard.registration);
         pfn(pContext);
-        pTib->ExceptionList = guard.registration.Next;
+        pm_set_chain_head(guard.registration.Next);
         *pdwCodeOut = 0;
         return 1;
     }
     /* Landed from the handler: the unwind left this record at the head of the chain. */
-    pTib = (NT_TIB*)NtCurrentTeb();
-    pTib->ExceptionList = pGuard->registration.Next;
+    pm_set_chain_head(pGuard->registration.Next);
     *pdwCodeOut = pGuard->dwCode;
     return 0;
 }

@@ -27,8 +27,10 @@ BxPrinter ModuleStatePrinter() {
 
 PFN_BxPrinterSource g_pfnPrinterSource = nullptr;
 
-// The one base of the process, built when the module is loaded.
-CBxApiBase g_BxApiBase;
+CBxApiBase*& BaseSlot() {
+    static CBxApiBase* s_pBase = new CBxApiBase;
+    return s_pBase;
+}
 
 // Holds a CBxLock for a scope.
 class CBxLockHold {
@@ -106,7 +108,13 @@ void CBxLock::Leave() {
 // ---------------------------------------------------------------------------------------------
 // CBxApiBase
 
-CBxApiBase& CBxApiBase::Instance() { return g_BxApiBase; }
+CBxApiBase& CBxApiBase::Instance() { return *BaseSlot(); }
+
+void CBxApiBase::ReleaseInstance() {
+    CBxApiBase*& pBase = BaseSlot();
+    delete pBase;
+    pBase = nullptr;
+}
 
 CBxApiBase::CBxApiBase() {
     if (!m_CsBXGetAvailableChannel.IsReady()) {
@@ -120,7 +128,7 @@ CBxApiBase::CBxApiBase() {
 }
 
 CBxApiBase::~CBxApiBase() {
-    // At process exit the trace log may already be gone: release without writing to it.
+    // Runs only at an unload by FreeLibrary, under the loader lock: no trace lines there.
     m_lUserCount = 0;
     DestroyNow(false);
 }

@@ -16,11 +16,18 @@
 // CSimControl::SetManagement). BXReceive hands out the queued answers in order, waiting for the
 // next one at most the time-out it is given, and answers -10 when none is due by then or the
 // receive is cancelled.
+//
+// BXRelease also obeys the environment variable PMSIM_BXRELEASE of its process before anything
+// else, which works even after the library was detached at process exit (when the shared state
+// is gone): "crash" makes every BXRelease fault, "hang" makes it wait 60 s, "hang=MS" MS
+// milliseconds. Such a call is not counted.
 #include <windows.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -512,6 +519,22 @@ void KeepInHistory(SharedPrinter& printer, const void* pData, size_t nLength)
     printer.historyLengths[nSlot] = static_cast<uint32_t>(std::min<size_t>(nLength, UINT32_MAX));
 }
 
+// What PMSIM_BXRELEASE asks of BXRelease: kernel calls only, usable in a detached library.
+void ReleaseFaultFromEnvironment()
+{
+    wchar_t szValue[32] = {};
+    const DWORD dwLength = GetEnvironmentVariableW(L"PMSIM_BXRELEASE", szValue, 32);
+    if (dwLength == 0 || dwLength >= 32) {
+        return;
+    }
+    if (wcscmp(szValue, L"crash") == 0) {
+        CrashHere();
+    } else if (wcsncmp(szValue, L"hang", 4) == 0) {
+        const DWORD dwMs = szValue[4] == L'=' ? static_cast<DWORD>(wcstoul(szValue + 5, nullptr, 10)) : kMaxWaitMs;
+        Sleep(std::min<DWORD>(dwMs, kMaxWaitMs));
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -528,6 +551,7 @@ int __cdecl BXInitialize()
 
 int __cdecl BXRelease()
 {
+    ReleaseFaultFromEnvironment();
     CCall call(Entry::Release, false, false);
     if (call.Answered()) {
         return call.Result(nullptr);
