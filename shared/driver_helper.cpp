@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "shared/fault_guard.h"
+#include "shared/outside_library.h"
 #include "shared/trace_log.h"
 #include "shared/win_util.h"
 
@@ -162,17 +163,6 @@ bool HelperLibraryPath(const DriverFiles& files, std::wstring& strPath) {
     return true;
 }
 
-// The full path of a file name, so that the file tested for existence is the one loaded and not
-// one the library search finds elsewhere.
-std::wstring FullPathOf(const std::wstring& strPath) {
-    DWORD nChars = ::GetFullPathNameW(strPath.c_str(), 0, nullptr, nullptr);
-    if (nChars == 0) return strPath;
-    std::vector<wchar_t> buf(nChars + 1, L'\0');
-    nChars = ::GetFullPathNameW(strPath.c_str(), static_cast<DWORD>(buf.size()), buf.data(), nullptr);
-    if (nChars == 0 || nChars >= buf.size()) return strPath;
-    return std::wstring(buf.data(), nChars);
-}
-
 }  // namespace
 
 int BindDriverHelper(int nKind, const std::wstring& strName) {
@@ -205,12 +195,7 @@ int BindDriverHelper(int nKind, const std::wstring& strName) {
         trace.Write(L"Error : over-long %s in %s\n", kHelperKeyName, files.strDataFile.c_str());
         return -1;
     }
-    strPath = FullPathOf(strPath);
-    if (!FileExists(strPath)) {
-        trace.Write(L"Error : helper library not found : %s\n", strPath.c_str());
-        return -1;
-    }
-    CScopedModule module(::LoadLibraryExW(strPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    CScopedModule module = LoadOutsideLibrary(strPath);
     if (!module.IsValid()) {
         trace.Write(L"Error : LoadLibrary %s : %u\n", strPath.c_str(), static_cast<unsigned>(::GetLastError()));
         return -1;

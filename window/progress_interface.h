@@ -102,7 +102,8 @@ public:
     DWORD EndProgress(DWORD dwJobId) override;
 
     // Where Load looks for the library: beside the host program, or the name alone when the
-    // program's path has no folder; a name that is a path already is used as it stands.
+    // program's path has no folder; a name that is a path already is used as it stands (loaded by
+    // LoadOutsideLibrary, which refuses a relative one).
     static std::wstring LibraryPath(const std::wstring& strInterfaceName, const std::wstring& strHostProgramPath);
 
 private:

@@ -11,6 +11,7 @@
 #include "core/frame/module_state.h"
 #include "shared/install_info.h"
 #include "shared/model_profile.h"
+#include "shared/outside_library.h"
 #include "shared/trace_log.h"
 #include "shared/win_util.h"
 
@@ -43,14 +44,6 @@ public:
 private:
     CBxLock& m_lock;
 };
-
-// A bare name is looked for in the program's folder and the system folders, never in the
-// current directory; a path also finds the library's own dependencies beside it.
-HMODULE LoadBxLibrary(const std::wstring& strPath) {
-    const bool bHasFolder = strPath.find(L'\\') != std::wstring::npos;
-    return ::LoadLibraryExW(strPath.c_str(), nullptr,
-                            bHasFolder ? LOAD_WITH_ALTERED_SEARCH_PATH : LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-}
 
 bool ConvertName(CTraceScope& trace, const wchar_t* pszName, std::string& strAnsi) {
     if (WideToAnsi(pszName, strAnsi)) return true;
@@ -182,12 +175,12 @@ int CBxApiBase::Initialize() {
             LocateInstallPath(printer.strDriverName, printer.strPrinterName, strInstallPath);
             const std::wstring strPath = strInstallPath + strFile;
             trace.Write(L"Before:LoadLibrary(%s)\n", strPath.c_str());
-            m_hInst = LoadBxLibrary(strPath);
+            m_hInst = LoadOutsideLibrary(strPath).Release();
             if (m_hInst == nullptr) trace.Write(L"Error : LoadLibrary : %d\n", static_cast<int>(::GetLastError()));
         }
         if (m_hInst == nullptr) {
             trace.Write(L"Before:[2nd]LoadLibrary(BXAPI.DLL)\n");
-            m_hInst = LoadBxLibrary(kDefaultLibrary);
+            m_hInst = LoadOutsideLibrary(kDefaultLibrary).Release();
             if (m_hInst == nullptr) trace.Write(L"Error : LoadLibrary : %d\n", static_cast<int>(::GetLastError()));
         }
     }
