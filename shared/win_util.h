@@ -79,12 +79,35 @@ struct GlobalMemoryTraits {
     static void Close(Handle h) { ::GlobalFree(h); }
 };
 
+// A GDI object of type T (HBITMAP, HBRUSH, HPEN, HFONT, HPALETTE, HRGN). Deselect it from every
+// device context before its owner goes.
+template <class T>
+struct GdiObjectTraits {
+    using Handle = T;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::DeleteObject(h); }
+};
+// A memory device context (CreateCompatibleDC); window DCs are released by their own owners.
+struct MemoryDcTraits {
+    using Handle = HDC;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::DeleteDC(h); }
+};
+
 using CScopedKernelHandle = CScopedHandle<KernelHandleTraits>;
 using CScopedFile = CScopedHandle<FileHandleTraits>;
 using CScopedPrinter = CScopedHandle<PrinterHandleTraits>;
 using CScopedModule = CScopedHandle<ModuleHandleTraits>;
 using CScopedRegKey = CScopedHandle<RegKeyHandleTraits>;
 using CScopedGlobal = CScopedHandle<GlobalMemoryTraits>;
+using CScopedBitmap = CScopedHandle<GdiObjectTraits<HBITMAP>>;
+using CScopedBrush = CScopedHandle<GdiObjectTraits<HBRUSH>>;
+using CScopedPen = CScopedHandle<GdiObjectTraits<HPEN>>;
+using CScopedFont = CScopedHandle<GdiObjectTraits<HFONT>>;
+using CScopedPalette = CScopedHandle<GdiObjectTraits<HPALETTE>>;
+using CScopedMemoryDc = CScopedHandle<MemoryDcTraits>;
 
 // Opens a spooler printer for use. Returns an invalid owner when the name is empty or unknown.
 CScopedPrinter OpenPrinterForUse(const std::wstring& strPrinterName);
