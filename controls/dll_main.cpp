@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include "controls/control_classes.h"
-#include "shared/fault_guard.h"
 #include "shared/trace_log.h"
 
 namespace {
@@ -21,10 +20,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pRese
             return g_classes.Register(hInstance) ? TRUE : FALSE;
         case DLL_PROCESS_DETACH:
             // At process exit (pReserved set) the window manager is left alone.
-            if (pReserved == nullptr) {
-                g_classes.Unregister();
-                pm::RemoveFaultGuard();
-            }
+            if (pReserved == nullptr) g_classes.Unregister();
             break;
         default:
             break;

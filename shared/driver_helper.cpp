@@ -6,6 +6,8 @@
 #include <iterator>
 #include <vector>
 
+#include "shared/fault_guard.h"
+#include "shared/outside_library.h"
 #include "shared/trace_log.h"
 #include "shared/win_util.h"
 
@@ -80,6 +82,19 @@ Fn EntryPoint(FARPROC pfn) {
     return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(pfn));
 }
 
+// Runs one call of the helper under the fault guard: a fault escaping from it gives
+// ERROR_NOACCESS and the trace line "Exception Error : " + the operation's name.
+template <class Fn>
+LONG GuardedHelperCall(const wchar_t* pszOperation, Fn&& fn) {
+    LONG lResult = ERROR_NOACCESS;
+    if (!Guarded([&] { lResult = fn(); })) {
+        CTraceScope trace(L"DriverHelper");
+        trace.Write(L"Exception Error : %s\n", pszOperation);
+        return ERROR_NOACCESS;
+    }
+    return lResult;
+}
+
 // The helper is handed its own copy of a path: it takes the path as the registry call does but
 // is not trusted to leave the caller's text alone.
 const wchar_t* CopyOf(const wchar_t* psz, std::wstring& strCopy) {
@@ -148,17 +163,6 @@ bool HelperLibraryPath(const DriverFiles& files, std::wstring& strPath) {
     return true;
 }
 
-// The full path of a file name, so that the file tested for existence is the one loaded and not
-// one the library search finds elsewhere.
-std::wstring FullPathOf(const std::wstring& strPath) {
-    DWORD nChars = ::GetFullPathNameW(strPath.c_str(), 0, nullptr, nullptr);
-    if (nChars == 0) return strPath;
-    std::vector<wchar_t> buf(nChars + 1, L'\0');
-    nChars = ::GetFullPathNameW(strPath.c_str(), static_cast<DWORD>(buf.size()), buf.data(), nullptr);
-    if (nChars == 0 || nChars >= buf.size()) return strPath;
-    return std::wstring(buf.data(), nChars);
-}
-
 }  // namespace
 
 int BindDriverHelper(int nKind, const std::wstring& strName) {
@@ -191,12 +195,7 @@ int BindDriverHelper(int nKind, const std::wstring& strName) {
         trace.Write(L"Error : over-long %s in %s\n", kHelperKeyName, files.strDataFile.c_str());
         return -1;
     }
-    strPath = FullPathOf(strPath);
-    if (!FileExists(strPath)) {
-        trace.Write(L"Error : helper library not found : %s\n", strPath.c_str());
-        return -1;
-    }
-    CScopedModule module(::LoadLibraryExW(strPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    CScopedModule module = LoadOutsideLibrary(strPath);
     if (!module.IsValid()) {
         trace.Write(L"Error : LoadLibrary %s : %u\n", strPath.c_str(), static_cast<unsigned>(::GetLastError()));
         return -1;
@@ -269,8 +268,10 @@ LONG HelperCreateKey(HKEY hKey, const wchar_t* pszSubKey, DWORD dwReserved, wcha
     FARPROC pfn = binding.m_bRedirect ? binding.m_apfnWide[kWideCreateKey] : nullptr;
     if (pfn == nullptr) return ERROR_INVALID_ACCESS;
     std::wstring strPath;
-    return EntryPoint<PFN_HELPER_CREATEKEY>(pfn)(hKey, CopyOf(pszSubKey, strPath), dwReserved, pszClass, dwOptions,
-                                                 samDesired, pSecurity, phResult, pdwDisposition);
+    return GuardedHelperCall(L"HelperCreateKey", [&] {
+        return EntryPoint<PFN_HELPER_CREATEKEY>(pfn)(hKey, CopyOf(pszSubKey, strPath), dwReserved, pszClass,
+                                                     dwOptions, samDesired, pSecurity, phResult, pdwDisposition);
+    });
 }
 
 LONG HelperOpenKey(HKEY hKey, const wchar_t* pszSubKey, DWORD dwOptions, REGSAM samDesired, HKEY* phResult) {
@@ -279,7 +280,9 @@ LONG HelperOpenKey(HKEY hKey, const wchar_t* pszSubKey, DWORD dwOptions, REGSAM 
     FARPROC pfn = binding.m_bRedirect ? binding.m_apfnWide[kWideOpenKey] : nullptr;
     if (pfn == nullptr) return ERROR_INVALID_ACCESS;
     std::wstring strPath;
-    return EntryPoint<PFN_HELPER_OPENKEY>(pfn)(hKey, CopyOf(pszSubKey, strPath), dwOptions, samDesired, phResult);
+    return GuardedHelperCall(L"HelperOpenKey", [&] {
+        return EntryPoint<PFN_HELPER_OPENKEY>(pfn)(hKey, CopyOf(pszSubKey, strPath), dwOptions, samDesired, phResult);
+    });
 }
 
 LONG HelperQueryValue(HKEY hKey, const wchar_t* pszName, DWORD* pdwReserved, DWORD* pdwType, BYTE* pData,
@@ -289,8 +292,10 @@ LONG HelperQueryValue(HKEY hKey, const wchar_t* pszName, DWORD* pdwReserved, DWO
     FARPROC pfn = binding.m_bRedirect ? binding.m_apfnWide[kWideQueryValue] : nullptr;
     if (pfn == nullptr) return ERROR_INVALID_ACCESS;
     std::wstring strName;
-    return EntryPoint<PFN_HELPER_QUERYVALUE>(pfn)(hKey, CopyOf(pszName, strName), pdwReserved, pdwType, pData,
-                                                  pcbData);
+    return GuardedHelperCall(L"HelperQueryValue", [&] {
+        return EntryPoint<PFN_HELPER_QUERYVALUE>(pfn)(hKey, CopyOf(pszName, strName), pdwReserved, pdwType, pData,
+                                                      pcbData);
+    });
 }
 
 LONG HelperCloseKey(HKEY hKey) {
@@ -298,7 +303,7 @@ LONG HelperCloseKey(HKEY hKey) {
     CSharedLock lock(binding.m_lock);
     FARPROC pfn = binding.m_bRedirect ? binding.m_apfnAnsi[kAnsiCloseKey] : nullptr;
     if (pfn == nullptr) return ERROR_INVALID_ACCESS;
-    return EntryPoint<PFN_HELPER_CLOSEKEY>(pfn)(hKey);
+    return GuardedHelperCall(L"HelperCloseKey", [&] { return EntryPoint<PFN_HELPER_CLOSEKEY>(pfn)(hKey); });
 }
 
 bool HelperOpenOrCreate(HKEY hRoot, const std::wstring& strPath, bool bCreate, REGSAM samDesired,
@@ -311,12 +316,17 @@ bool HelperOpenOrCreate(HKEY hRoot, const std::wstring& strPath, bool bCreate, R
     HKEY hKey = nullptr;
     if (bCreate) {
         DWORD dwDisposition = 0;
-        lResult = EntryPoint<PFN_HELPER_CREATEKEY>(binding.m_apfnWide[kWideCreateKey])(
-            hRoot, strCopy.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, samDesired, nullptr, &hKey, &dwDisposition);
+        lResult = GuardedHelperCall(L"HelperCreateKey", [&] {
+            return EntryPoint<PFN_HELPER_CREATEKEY>(binding.m_apfnWide[kWideCreateKey])(
+                hRoot, strCopy.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, samDesired, nullptr, &hKey,
+                &dwDisposition);
+        });
         if (pdwDisposition != nullptr) *pdwDisposition = dwDisposition;
     } else {
-        lResult = EntryPoint<PFN_HELPER_OPENKEY>(binding.m_apfnWide[kWideOpenKey])(hRoot, strCopy.c_str(), 0,
-                                                                                  samDesired, &hKey);
+        lResult = GuardedHelperCall(L"HelperOpenKey", [&] {
+            return EntryPoint<PFN_HELPER_OPENKEY>(binding.m_apfnWide[kWideOpenKey])(hRoot, strCopy.c_str(), 0,
+                                                                                   samDesired, &hKey);
+        });
     }
     if (lResult == ERROR_SUCCESS) key = {hKey, binding.m_nBinding};
     return true;
@@ -328,15 +338,18 @@ LONG HelperQueryValueOf(const HelperKeyHandle& key, const wchar_t* pszName, DWOR
     CSharedLock lock(binding.m_lock);
     if (!binding.m_bRedirect || key.nBinding != binding.m_nBinding) return ERROR_INVALID_HANDLE;
     std::wstring strName;
-    return EntryPoint<PFN_HELPER_QUERYVALUE>(binding.m_apfnWide[kWideQueryValue])(
-        key.hKey, CopyOf(pszName, strName), nullptr, pdwType, pData, pcbData);
+    return GuardedHelperCall(L"HelperQueryValue", [&] {
+        return EntryPoint<PFN_HELPER_QUERYVALUE>(binding.m_apfnWide[kWideQueryValue])(
+            key.hKey, CopyOf(pszName, strName), nullptr, pdwType, pData, pcbData);
+    });
 }
 
 LONG HelperCloseKeyOf(const HelperKeyHandle& key) {
     CDriverHelperBinding& binding = Binding();
     CSharedLock lock(binding.m_lock);
     if (!binding.m_bRedirect || key.nBinding != binding.m_nBinding) return ERROR_INVALID_HANDLE;
-    return EntryPoint<PFN_HELPER_CLOSEKEY>(binding.m_apfnAnsi[kAnsiCloseKey])(key.hKey);
+    return GuardedHelperCall(L"HelperCloseKey",
+                             [&] { return EntryPoint<PFN_HELPER_CLOSEKEY>(binding.m_apfnAnsi[kAnsiCloseKey])(key.hKey); });
 }
 
 // --- Driver data read directly first ------------------------------------------------------------

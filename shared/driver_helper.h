@@ -32,7 +32,8 @@ std::wstring BoundDriverHelperPath();
 
 // The four redirected registry calls, with the arguments of the calls they replace
 // (RegCreateKeyExW, RegOpenKeyExW, RegQueryValueExW, RegCloseKey). Each answers error 12
-// (ERROR_INVALID_ACCESS) when no helper is bound.
+// (ERROR_INVALID_ACCESS) when no helper is bound, and error 998 (ERROR_NOACCESS, with a trace
+// line) when a fault escapes from the helper; the helper's own call runs under the fault guard.
 LONG HelperCreateKey(HKEY hKey, const wchar_t* pszSubKey, DWORD dwReserved, wchar_t* pszClass, DWORD dwOptions,
                      REGSAM samDesired, LPSECURITY_ATTRIBUTES pSecurity, HKEY* phResult, DWORD* pdwDisposition);
 LONG HelperOpenKey(HKEY hKey, const wchar_t* pszSubKey, DWORD dwOptions, REGSAM samDesired, HKEY* phResult);

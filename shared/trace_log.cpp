@@ -64,11 +64,20 @@ std::wstring FormatV(const wchar_t* pszFormat, va_list args) {
     }
 }
 
+HANDLE OpenLogFile(const std::wstring& strPath) {
+    return ::CreateFileW(strPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 // Appends UTF-16 text to the file, starting an empty file with the byte-order mark. The file is
-// shared for reading only: a concurrent writer that finds it busy loses its line.
+// shared for reading only: a concurrent writer that finds it busy loses its line. A missing
+// folder is made when a line is written, never before: nothing is made while the log is off.
 void AppendToLogFile(const std::wstring& strPath, const std::wstring& strText) {
-    CScopedFile file(::CreateFileW(strPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    CScopedFile file(OpenLogFile(strPath));
+    if (!file.IsValid() && ::GetLastError() == ERROR_PATH_NOT_FOUND) {
+        ::SHCreateDirectoryExW(nullptr, FolderOf(strPath).c_str(), nullptr);  // or another writer made it
+        file.Reset(OpenLogFile(strPath));
+    }
     if (!file.IsValid()) return;
     LARGE_INTEGER size = {};
     DWORD dwWritten = 0;
@@ -96,15 +105,9 @@ bool CTraceLog::s_bOn = false;
 
 void CTraceLog::ReadSwitch() { SetOn(ReadDwordSwitch(L"Software\\Vorek\\HLX3", L"log")); }
 
-void CTraceLog::SetOn(bool bOn) {
-    s_bOn = bOn;
-    if (bOn) {
-        // The log folder does not exist until something writes to it.
-        std::wstring strFolder = FolderOf(FilePath());
-        ::SHCreateDirectoryExW(nullptr, strFolder.c_str(), nullptr);
-    }
-}
+void CTraceLog::SetOn(bool bOn) { s_bOn = bOn; }
 
+// Looked up on first use (a shell call), so never while the library is being loaded.
 const std::wstring& CTraceLog::FilePath() {
     static const std::wstring s_strPath = CommonAppDataFile(L"\\VOREK\\HLX3\\HLX4.LOG", L"C:\\HLX4.LOG");
     return s_strPath;

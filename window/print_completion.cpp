@@ -13,9 +13,10 @@ namespace {
 // Every wait bit: a meter without a window clears each wait as soon as it is seen.
 constexpr DWORD kClearEveryWait = 0xFFFFFFFF;
 
+// Made on first use and never destroyed by a static destructor (see ReleaseCompletionMeter).
 std::unique_ptr<CProgressMeter>& CompletionMeter() {
-    static std::unique_ptr<CProgressMeter> s_pMeter;
-    return s_pMeter;
+    static auto* s_ppMeter = new std::unique_ptr<CProgressMeter>;
+    return *s_ppMeter;
 }
 
 }  // namespace
@@ -37,5 +38,7 @@ int WaitForPrintingCompletion(const std::wstring& strPrinterName, const std::wst
     pMeter->AddPMJob(dwJobId, 0);
     return 1;
 }
+
+void ReleaseCompletionMeter() { CompletionMeter().reset(); }
 
 }  // namespace pm

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "shared/fault_guard.h"
+#include "shared/outside_library.h"
 #include "shared/trace_log.h"
 #include "vkma_rpc.h"
 #include "window/progress_defs.h"
@@ -143,15 +144,14 @@ DWORD CDirectProgressInterface::Load(const std::wstring& strInterfaceName, const
     const DWORD dwLength = ::GetModuleFileNameW(nullptr, szHost, MAX_PATH);
     const std::wstring strPath =
         LibraryPath(strInterfaceName, dwLength > 0 && dwLength < MAX_PATH ? std::wstring(szHost, dwLength) : L"");
-    // Not under the fault guard: jumping out of the loader would leave its lock held. The loader
+    // Not under the fault guard: leaving the loader half-way would leave its lock held. The loader
     // itself turns a fault in the library's start-up into a failed load.
-    const DWORD dwFlags = strPath.find(L'\\') != std::wstring::npos ? LOAD_WITH_ALTERED_SEARCH_PATH : 0;
-    HMODULE hLibrary = ::LoadLibraryExW(strPath.c_str(), nullptr, dwFlags);
-    if (hLibrary == nullptr) {
+    CScopedModule library = LoadOutsideLibrary(strPath);
+    if (!library.IsValid()) {
         trace.Write(L"LoadLibrary(%s) for %s failed: %u\n", strPath.c_str(), strPrinterName.c_str(), ::GetLastError());
         return 0;
     }
-    m_hLibrary.Reset(hLibrary);
+    m_hLibrary = std::move(library);
     trace.Write(L"loaded %s\n", strPath.c_str());
     return 1;
 }

@@ -3,8 +3,9 @@
 // that prints the job (remote mode). Both carry the same VKMA_ operations; every result is a
 // 32-bit value, nonzero = success unless stated. An interface object is used by one thread.
 //
-// Every call into the library or the remote service runs under the fault guard: a fault inside
-// the library, or a remote call that fails (no server, a server gone mid-call), gives 0.
+// Every call into the library or the remote service runs under the fault guard: a fault escaping
+// from the library, or a remote call that fails (no server, a server gone mid-call), gives 0; a
+// fault the library handles itself leaves its answer as it is.
 #pragma once
 #include <windows.h>
 
@@ -102,7 +103,8 @@ public:
     DWORD EndProgress(DWORD dwJobId) override;
 
     // Where Load looks for the library: beside the host program, or the name alone when the
-    // program's path has no folder; a name that is a path already is used as it stands.
+    // program's path has no folder; a name that is a path already is used as it stands (loaded by
+    // LoadOutsideLibrary, which refuses a relative one).
     static std::wstring LibraryPath(const std::wstring& strInterfaceName, const std::wstring& strHostProgramPath);
 
 private:

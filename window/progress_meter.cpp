@@ -442,11 +442,16 @@ void CProgressMeterState::Destroy() {
     m_bStop = true;
     if (m_hStopEvent.IsValid()) ::SetEvent(m_hStopEvent.Get());
 
+    // A thread never waits for itself: the last meter thread unloads the module on its way out
+    // (FreeLibraryAndExitThread), so the module's unload may run on it.
     std::vector<HANDLE> vecThreads;
+    auto addThread = [&vecThreads](HANDLE hThread) {
+        if (::GetThreadId(hThread) != ::GetCurrentThreadId()) vecThreads.push_back(hThread);
+    };
     {
         CLock lock(*this);
-        if (m_hThread.IsValid()) vecThreads.push_back(m_hThread.Get());
-        for (const CScopedKernelHandle& h : m_vecEndingThreads) vecThreads.push_back(h.Get());
+        if (m_hThread.IsValid()) addThread(m_hThread.Get());
+        for (const CScopedKernelHandle& h : m_vecEndingThreads) addThread(h.Get());
     }
     // The handles stay owned by the state (closed with it), so they remain valid while waited on.
     // Messages sent to this thread's windows (WM_NOTIFYJOBINIT) are handled while waiting, so that

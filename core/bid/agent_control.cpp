@@ -9,7 +9,9 @@
 
 #include "core/binding/bx_call.h"
 #include "shared/install_info.h"
+#include "shared/library_name.h"
 #include "shared/model_profile.h"
+#include "shared/outside_library.h"
 #include "shared/reg_key.h"
 #include "shared/trace_log.h"
 #include "window/window_messages.h"
@@ -44,12 +46,6 @@ int32_t DriverNumber(const std::wstring& strDriverName, const std::wstring& strP
     const std::wstring strKey = HlxDriverKey(strDriverName);
     return strPrinterName.empty() ? GetDriverInstallInfoNumber(strDriverName, strKey, pszValueName)
                                   : GetInstallInfoNumber(strPrinterName, strKey, pszValueName);
-}
-
-// "C:\..." or "\\server\...".
-bool IsAbsolutePath(const std::wstring& strPath) {
-    return (strPath.size() >= 3 && strPath[1] == L':' && (strPath[2] == L'\\' || strPath[2] == L'/')) ||
-           strPath.rfind(L"\\\\", 0) == 0;
 }
 
 template <class Pfn>
@@ -90,18 +86,15 @@ bool CAgentControl::Bind(const std::wstring& strDriverName, const std::wstring& 
     }
 
     // A name that is not a full path is the driver's file when it lies in the install directory;
-    // otherwise it is looked for in the program's and the system's folders, never in the
-    // current directory (a relative path with a folder is then refused by the loader).
-    if (!IsAbsolutePath(strFile)) {
+    // otherwise it is looked for as LoadOutsideLibrary does (a relative path is refused there).
+    if (ClassifyLibraryName(strFile) != LibraryNameKind::Absolute) {
         std::wstring strInstallPath;
         if (LocateInstallPath(strDriverName, strPrinterName, strInstallPath) && FileExists(strInstallPath + strFile)) {
             strFile = strInstallPath + strFile;
         }
     }
     trace.Write(L"Agent Control DLL : %s\n", strFile.c_str());
-    CScopedModule hModule(::LoadLibraryExW(strFile.c_str(), nullptr,
-                                           IsAbsolutePath(strFile) ? LOAD_WITH_ALTERED_SEARCH_PATH
-                                                                   : LOAD_LIBRARY_SEARCH_DEFAULT_DIRS));
+    CScopedModule hModule = LoadOutsideLibrary(strFile);
     if (!hModule.IsValid()) {
         trace.Write(L"Error : LoadLibrary : %d\n", static_cast<int>(::GetLastError()));
         return false;

@@ -7,6 +7,7 @@
 #include "core/binding/bx_call.h"
 #include "shared/fault_guard.h"
 #include "shared/model_profile.h"
+#include "shared/outside_library.h"
 #include "shared/trace_log.h"
 
 namespace pm {
@@ -96,13 +97,10 @@ CDriverSettings::CDriverSettings(const std::wstring& strDriverName, const std::w
     CTraceScope trace(L"CDriverSettings::CDriverSettings");
     std::wstring strInstallPath;
     LocateInstallPath(strDriverName, strPrinterName, strInstallPath);
-    // A path also finds the library's own dependencies beside it; the plain name is looked for in
-    // the program's and the system's folders, never in the current directory.
+    // The install directory's file, or without one the plain name (LoadOutsideLibrary).
     m_strLibraryPath = strInstallPath + kDriverSettingsLibrary;
     trace.Write(L"qset32.dll : %s\n", m_strLibraryPath.c_str());
-    m_hModule.Reset(::LoadLibraryExW(m_strLibraryPath.c_str(), nullptr,
-                                     strInstallPath.empty() ? LOAD_LIBRARY_SEARCH_DEFAULT_DIRS
-                                                            : LOAD_WITH_ALTERED_SEARCH_PATH));
+    m_hModule = LoadOutsideLibrary(m_strLibraryPath);
     if (!m_hModule.IsValid()) {
         trace.Write(L"Error : LoadLibrary : %d\n", static_cast<int>(::GetLastError()));
         return;

@@ -11,6 +11,7 @@
 #include "core/frame/module_state.h"
 #include "shared/install_info.h"
 #include "shared/model_profile.h"
+#include "shared/outside_library.h"
 #include "shared/trace_log.h"
 #include "shared/win_util.h"
 
@@ -27,8 +28,10 @@ BxPrinter ModuleStatePrinter() {
 
 PFN_BxPrinterSource g_pfnPrinterSource = nullptr;
 
-// The one base of the process, built when the module is loaded.
-CBxApiBase g_BxApiBase;
+CBxApiBase*& BaseSlot() {
+    static CBxApiBase* s_pBase = new CBxApiBase;
+    return s_pBase;
+}
 
 // Holds a CBxLock for a scope.
 class CBxLockHold {
@@ -41,14 +44,6 @@ public:
 private:
     CBxLock& m_lock;
 };
-
-// A bare name is looked for in the program's folder and the system folders, never in the
-// current directory; a path also finds the library's own dependencies beside it.
-HMODULE LoadBxLibrary(const std::wstring& strPath) {
-    const bool bHasFolder = strPath.find(L'\\') != std::wstring::npos;
-    return ::LoadLibraryExW(strPath.c_str(), nullptr,
-                            bHasFolder ? LOAD_WITH_ALTERED_SEARCH_PATH : LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-}
 
 bool ConvertName(CTraceScope& trace, const wchar_t* pszName, std::string& strAnsi) {
     if (WideToAnsi(pszName, strAnsi)) return true;
@@ -106,7 +101,13 @@ void CBxLock::Leave() {
 // ---------------------------------------------------------------------------------------------
 // CBxApiBase
 
-CBxApiBase& CBxApiBase::Instance() { return g_BxApiBase; }
+CBxApiBase& CBxApiBase::Instance() { return *BaseSlot(); }
+
+void CBxApiBase::ReleaseInstance() {
+    CBxApiBase*& pBase = BaseSlot();
+    delete pBase;
+    pBase = nullptr;
+}
 
 CBxApiBase::CBxApiBase() {
     if (!m_CsBXGetAvailableChannel.IsReady()) {
@@ -120,7 +121,7 @@ CBxApiBase::CBxApiBase() {
 }
 
 CBxApiBase::~CBxApiBase() {
-    // At process exit the trace log may already be gone: release without writing to it.
+    // Runs only at an unload by FreeLibrary, under the loader lock: no trace lines there.
     m_lUserCount = 0;
     DestroyNow(false);
 }
@@ -174,12 +175,12 @@ int CBxApiBase::Initialize() {
             LocateInstallPath(printer.strDriverName, printer.strPrinterName, strInstallPath);
             const std::wstring strPath = strInstallPath + strFile;
             trace.Write(L"Before:LoadLibrary(%s)\n", strPath.c_str());
-            m_hInst = LoadBxLibrary(strPath);
+            m_hInst = LoadOutsideLibrary(strPath).Release();
             if (m_hInst == nullptr) trace.Write(L"Error : LoadLibrary : %d\n", static_cast<int>(::GetLastError()));
         }
         if (m_hInst == nullptr) {
             trace.Write(L"Before:[2nd]LoadLibrary(BXAPI.DLL)\n");
-            m_hInst = LoadBxLibrary(kDefaultLibrary);
+            m_hInst = LoadOutsideLibrary(kDefaultLibrary).Release();
             if (m_hInst == nullptr) trace.Write(L"Error : LoadLibrary : %d\n", static_cast<int>(::GetLastError()));
         }
     }

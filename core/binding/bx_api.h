@@ -55,12 +55,16 @@ private:
 
 class CBxApiBase {
 public:
-    // The one instance of the process, built when the module is loaded; it does not touch the
-    // library until the first handle binds.
+    // The one instance of the process, made on first use; it does not touch the library until
+    // the first handle binds. It is not destroyed by the module's static destructors: at process
+    // exit the library may already be detached, so nothing of it is called or freed then.
     static CBxApiBase& Instance();
+    // For the module's unload by FreeLibrary (never at process exit): releases the library
+    // whatever the user count, without trace lines, and deletes the instance.
+    static void ReleaseInstance();
 
     CBxApiBase();
-    // Releases the library whatever the user count, then deletes the locks.
+    // Releases the library whatever the user count (without trace lines), then deletes the locks.
     ~CBxApiBase();
     CBxApiBase(const CBxApiBase&) = delete;
     CBxApiBase& operator=(const CBxApiBase&) = delete;

@@ -9,6 +9,7 @@
 #include "shared/fault_guard.h"
 #include "core/frame/module_state.h"
 #include "shared/model_profile.h"
+#include "shared/outside_library.h"
 #include "shared/trace_log.h"
 #include "shared/win_util.h"
 
@@ -25,8 +26,7 @@ using PFN_UtIsSupportTypeW = WORD(WINAPI*)(const wchar_t*, const wchar_t*, int);
 // The model's utility library for the trouble-shooting choice.
 class CUtilityLibrary {
 public:
-    explicit CUtilityLibrary(const std::wstring& strPath)
-        : m_module(strPath.empty() ? nullptr : ::LoadLibraryExW(strPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)) {}
+    explicit CUtilityLibrary(const std::wstring& strPath) : m_module(LoadOutsideLibrary(strPath)) {}
     bool IsLoaded() const { return m_module.IsValid(); }
     bool Exports(const char* pszName) const {
         return m_module.IsValid() && ::GetProcAddress(m_module.Get(), pszName) != nullptr;

@@ -1,23 +1,41 @@
-// Entry point of pmcore.dll: builds the module state when the library is loaded.
+// Entry point of pmcore.dll. It runs under the loader lock, so it does only what is safe there:
+// at load, the module handle and the trace switch (a registry read); at an unload by FreeLibrary,
+// the release of what the module holds, in order; at process exit, nothing at all.
 #include <windows.h>
 
-#include "shared/fault_guard.h"
+#include "core/binding/bx_api.h"
 #include "core/frame/module_state.h"
-#include "core/identity/os_check.h"
+#include "shared/driver_helper.h"
 #include "shared/trace_log.h"
+#include "window/print_completion.h"
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
+namespace {
+
+// A host unloads the module while it may still hold what a start made (a library pin and an open
+// status channel of PrMonitoringStart without PrMonitoringEnd, the completion meter, the driver
+// helper). Released in the order they depend on each other; every outside call runs under the
+// fault guard. No trace lines: the log's first line would look up its folder with a shell call.
+void ReleaseForUnload() {
+    pm::CTraceLog::SetOn(false);
+    pm::ReleaseCompletionMeter();
+    pm::ReleaseModuleState();
+    pm::CBxApiBase::ReleaseInstance();
+    pm::UnbindDriverHelper();
+}
+
+}  // namespace
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pReserved) {
     switch (dwReason) {
-        case DLL_PROCESS_ATTACH: {
+        case DLL_PROCESS_ATTACH:
             ::DisableThreadLibraryCalls(hInstance);
             pm::CTraceLog::ReadSwitch();
-            pm::ModuleState& state = pm::GetModuleState();
-            state.hInstance = hInstance;
-            state.nOsCheck = pm::CheckOSVersion();
+            pm::GetModuleState().hInstance = hInstance;
             break;
-        }
         case DLL_PROCESS_DETACH:
-            pm::RemoveFaultGuard();
+            // With pReserved set the process is ending: its other threads are gone and the
+            // libraries this one loaded may be detached already, so nothing is called or freed.
+            if (pReserved == nullptr) ReleaseForUnload();
             break;
         default:
             break;

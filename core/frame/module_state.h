@@ -1,5 +1,7 @@
 // The per-process state of pmcore, built when the library is loaded (or, in a program that links
-// the core directly, on first use).
+// the core directly, on first use). It is not destroyed by the module's static destructors: at
+// process exit nothing of the outside libraries it holds may be called. ReleaseModuleState
+// releases it when the module is unloaded by FreeLibrary.
 #pragma once
 #include <windows.h>
 
@@ -41,7 +43,6 @@ struct ModuleState {
     HINSTANCE hResourceOverride = nullptr; // wins over hResource when set
     int nLastRealStatusNo = -1;            // real status number of the previous successful read
     ModelSettings model;
-    int nOsCheck = 0;                      // operating-system generation, computed once
     int nInkTankViewControl = 0;
     CBaseInfo baseInfo;                    // the printer this process works for
     std::unique_ptr<MonitorBuffer> pMonitorBuffer;
@@ -52,5 +53,10 @@ struct ModuleState {
 };
 
 ModuleState& GetModuleState();
+
+// For the module's unload by FreeLibrary (never at process exit): closes the monitoring frame's
+// status channel, drops the library pins (the last one releases the bidirectional library) and
+// deletes the state.
+void ReleaseModuleState();
 
 }  // namespace pm

@@ -11,6 +11,7 @@
 #include "core/binding/device_id.h"
 #include "core/identity/driver_data.h"
 #include "core/identity/os_check.h"
+#include "shared/outside_library.h"
 #include "shared/trace_log.h"
 #include "shared/win_util.h"
 
@@ -141,11 +142,7 @@ int CGetPrinterStatus::LoadBxapi(const std::wstring& strPrinterName) {
     }
     trace.Write(L"BXAPI full path : %s\n", strPath.c_str());
 
-    // A bare name is looked for in the program's folder and the system folders, never in the
-    // current directory; a path also finds the library's own dependencies beside it.
-    const bool bHasFolder = strPath.find(L'\\') != std::wstring::npos;
-    m_hBxapi = ::LoadLibraryExW(strPath.c_str(), nullptr,
-                                bHasFolder ? LOAD_WITH_ALTERED_SEARCH_PATH : LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    m_hBxapi = LoadOutsideLibrary(strPath).Release();
     if (m_hBxapi == nullptr) {
         trace.Write(L"Error : LoadLibrary : %d\n", static_cast<int>(::GetLastError()));
         return GPS_LOAD_FAILED;

@@ -53,13 +53,18 @@ std::wstring Widen(const char* psz) {
     return str;
 }
 
-// Common start of every entry point: log the call, wait, fault when told to; the configured result.
+// Common start of every entry point: log the call, wait, fault when told to ("Fault" 1: an access
+// violation that escapes; 2: one the library handles itself, IsBadReadPtr on an unmapped
+// address); the configured result.
 int Enter(const wchar_t* pszEntry, const char* pszDriver, const std::wstring& strExtra, const wchar_t* pszResult) {
     AppendCall(std::wstring(pszEntry) + L" " + Widen(pszDriver) + strExtra);
     const DWORD dwDelay = ReadControl(L"Delay", 0);
     if (dwDelay != 0) ::Sleep(dwDelay);
-    if (ReadControl(L"Fault", 0) != 0) {
+    const DWORD dwFault = ReadControl(L"Fault", 0);
+    if (dwFault == 1) {
         *static_cast<volatile int*>(nullptr) = 0;
+    } else if (dwFault == 2) {
+        ::IsBadReadPtr(reinterpret_cast<const void*>(static_cast<ULONG_PTR>(0x10)), sizeof(int));
     }
     return static_cast<int>(ReadControl(pszResult, 0));
 }

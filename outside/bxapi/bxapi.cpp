@@ -16,11 +16,18 @@
 // CSimControl::SetManagement). BXReceive hands out the queued answers in order, waiting for the
 // next one at most the time-out it is given, and answers -10 when none is due by then or the
 // receive is cancelled.
+//
+// BXRelease also obeys the environment variable PMSIM_BXRELEASE of its process before anything
+// else, which works even after the library was detached at process exit (when the shared state
+// is gone): "crash" makes every BXRelease fault, "hang" makes it wait 60 s, "hang=MS" MS
+// milliseconds. Such a call is not counted.
 #include <windows.h>
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -215,6 +222,13 @@ __attribute__((noinline)) void CrashHere()
     *pNull = 0x5A;
 }
 
+// Reads the unmapped probe address through IsBadReadPtr: an access violation that the system
+// function handles itself, as a library that probes memory under its own handler raises.
+__attribute__((noinline)) void FaultAndHandleHere()
+{
+    IsBadReadPtr(reinterpret_cast<const void*>(kUnmappedProbeAddress), sizeof(int));
+}
+
 // What a size query answers with, for the faults that change it.
 enum class Payload { StatusReply, DeviceId, ChannelList, Received, Other };
 
@@ -271,6 +285,9 @@ public:
             break;
         case FaultKind::Crash:
             CrashHere();
+            break;
+        case FaultKind::HandledInside:
+            FaultAndHandleHere();
             break;
         default:
             break;
@@ -502,6 +519,22 @@ void KeepInHistory(SharedPrinter& printer, const void* pData, size_t nLength)
     printer.historyLengths[nSlot] = static_cast<uint32_t>(std::min<size_t>(nLength, UINT32_MAX));
 }
 
+// What PMSIM_BXRELEASE asks of BXRelease: kernel calls only, usable in a detached library.
+void ReleaseFaultFromEnvironment()
+{
+    wchar_t szValue[32] = {};
+    const DWORD dwLength = GetEnvironmentVariableW(L"PMSIM_BXRELEASE", szValue, 32);
+    if (dwLength == 0 || dwLength >= 32) {
+        return;
+    }
+    if (wcscmp(szValue, L"crash") == 0) {
+        CrashHere();
+    } else if (wcsncmp(szValue, L"hang", 4) == 0) {
+        const DWORD dwMs = szValue[4] == L'=' ? static_cast<DWORD>(wcstoul(szValue + 5, nullptr, 10)) : kMaxWaitMs;
+        Sleep(std::min<DWORD>(dwMs, kMaxWaitMs));
+    }
+}
+
 }  // namespace
 
 extern "C" {
@@ -518,6 +551,7 @@ int __cdecl BXInitialize()
 
 int __cdecl BXRelease()
 {
+    ReleaseFaultFromEnvironment();
     CCall call(Entry::Release, false, false);
     if (call.Answered()) {
         return call.Result(nullptr);

@@ -3,7 +3,12 @@
 // monitoring frame of pmcore.dll in the order a driver does, and prints every result.
 //
 //   pmdrvhost --printer NAME [--model ID] [--suffix TEXT] [--cycles N] [--period-ms MS]
-//             [--until-ready] [--no-map] [--err-enable N] [--hold-ms MS]
+//             [--until-ready] [--no-map] [--err-enable N] [--hold-ms MS] [--leave free|exit]
+//
+// --leave plays a host that never calls PrMonitoringEnd: "free" unloads pmcore.dll while the
+// frame still holds its library pin and channel, reports whether the bidirectional library is
+// still loaded, then runs the frame once more on a new load; "exit" ends the process with
+// pmcore.dll loaded and pinned.
 //
 // Exit code: 0 the frame ran, 1 the frame could not start or find a channel, 3 usage.
 #include <windows.h>
@@ -31,11 +36,12 @@ struct Options {
     bool bMap = true;
     int nErrEnable = 1;
     int nHoldMs = 0;              // keep the map this long after the last read
+    std::wstring strLeave;        // "free" or "exit": leave without PrMonitoringEnd
 };
 
 void Usage() {
     std::fputs("usage: pmdrvhost --printer NAME [--model ID] [--suffix TEXT] [--cycles N] [--period-ms MS]\n"
-               "                 [--until-ready] [--no-map] [--err-enable N] [--hold-ms MS]\n",
+               "                 [--until-ready] [--no-map] [--err-enable N] [--hold-ms MS] [--leave free|exit]\n",
                stderr);
 }
 
@@ -71,6 +77,9 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
             if (!ParseNumber(argv[++i], -1000, 1000, options.nErrEnable)) return false;
         } else if (strArg == L"--hold-ms") {
             if (!ParseNumber(argv[++i], 0, 3600000, options.nHoldMs)) return false;
+        } else if (strArg == L"--leave") {
+            options.strLeave = argv[++i];
+            if (options.strLeave != L"free" && options.strLeave != L"exit") return false;
         } else {
             return false;
         }
@@ -153,6 +162,30 @@ int Run(const Options& options) {
         if (options.bUntilReady && bSeenPrinting && nResult == 1 && nSimple == kSimpleReady) break;
     }
     if (options.nHoldMs > 0) ::Sleep(static_cast<DWORD>(options.nHoldMs));
+    if (options.strLeave == L"exit") {
+        std::printf("leaving with pmcore.dll loaded, without PrMonitoringEnd\n");
+        std::fflush(stdout);
+        core.Release();  // stays loaded until the process ends
+        return 0;
+    }
+    if (options.strLeave == L"free") {
+        core.Reset();
+        std::printf("pmcore.dll unloaded without PrMonitoringEnd; BXAPI.DLL %s\n",
+                    ::GetModuleHandleW(L"BXAPI.DLL") != nullptr ? "still loaded" : "unloaded");
+        // The process goes on: a new load runs the frame as before.
+        core.Reset(::LoadLibraryW(L"pmcore.dll"));
+        if (!core.IsValid() || !frame.Bind(core.Get(), &pszMissing)) {
+            std::fprintf(stderr, "pmcore.dll cannot be loaded again (%lu)\n", ::GetLastError());
+            return 1;
+        }
+        nResult = frame.pStart(nullptr, options.strPrinter.c_str(), strDriver.c_str(), strPort.c_str(),
+                               strModel.c_str(), nullptr, nullptr, nullptr);
+        const int nChannel = frame.pGetChannel(&dwChannel);
+        int bPopup = 0, bSound = 0, bPrinting = 0, nReal = 0, nSimple = 0;
+        const int nStatus = frame.pGetStatus(options.nErrEnable, &bPopup, &bSound, &bPrinting, &nReal, &nSimple);
+        std::printf("again: PrMonitoringStart = %d, PrGetChannel = %d, PrGetStatus = %d, real %d\n", nResult, nChannel,
+                    nStatus, nReal);
+    }
     std::printf("PrMonitoringEnd = %d\n", frame.pEnd());
     return 0;
 }

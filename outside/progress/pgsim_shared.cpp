@@ -197,6 +197,9 @@ bool CJobEngine::Enter(Op op) {
             Sleep(kHangSliceMs);
         }
     }
+    if (fault.handledInside != 0) {
+        IsBadReadPtr(reinterpret_cast<const void*>(kUnmappedProbeAddress), sizeof(uint32_t));
+    }
     if (fault.crash != 0) {
         volatile uint32_t* pNowhere = nullptr;
         *pNowhere = 0xDEAD;

@@ -26,14 +26,19 @@ constexpr size_t kOpCount = static_cast<size_t>(Op::Count);
 
 // A fault on an operation: every call first waits delayMs, then, with `hang`, until ReleaseHang
 // (at most kMaxWaitMs); with `crash` it then writes through a null pointer (an access violation
-// in the caller's process, or the end of the remote service); then the next `failCount` calls
-// answer 0 (-1: all of them).
+// in the caller's process, or the end of the remote service); with `handledInside` it reads the
+// unmapped address kUnmappedProbeAddress through IsBadReadPtr (an access violation the component
+// handles itself) and goes on; then the next `failCount` calls answer 0 (-1: all of them).
 struct OpFault {
     uint32_t delayMs;
     uint32_t hang;
     int32_t failCount;
     uint32_t crash;
+    uint32_t handledInside;
 };
+
+// In the first page, which is never mapped.
+constexpr uintptr_t kUnmappedProbeAddress = 0x10;
 
 // What the component reports of a job at one moment.
 struct JobView {

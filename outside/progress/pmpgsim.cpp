@@ -7,7 +7,7 @@
 //   pmpgsim paperwait PRINTER JOBID DOCUMENT    a job found waiting for paper
 //   pmpgsim wait JOBID FLAGS                    raises wait flags (hexadecimal with 0x)
 //   pmpgsim finish JOBID | remove JOBID         ends a job now | forgets it
-//   pmpgsim fault OP [delay=MS] [hang] [crash] [fail=N]
+//   pmpgsim fault OP [delay=MS] [hang] [crash] [handled] [fail=N]
 //                                               sets the fault of an operation (fail=-1: always)
 //   pmpgsim release | clearfaults               lets hung calls go on | clears every fault
 //   pmpgsim log                                 SetJobInfo calls, calls per operation, last Open
@@ -34,7 +34,7 @@ uint32_t Number(const wchar_t* psz) { return static_cast<uint32_t>(wcstoul(psz, 
 int Usage() {
     fwprintf(stderr, L"usage: pmpgsim reset | list | add PRINTER JOBID DOCUMENT [STEPMS] |"
                      L" paperwait PRINTER JOBID DOCUMENT | wait JOBID FLAGS | finish JOBID | remove JOBID |"
-                     L" fault OP [delay=MS] [hang] [crash] [fail=N] | release | clearfaults | log\n");
+                     L" fault OP [delay=MS] [hang] [crash] [handled] [fail=N] | release | clearfaults | log\n");
     return 2;
 }
 
@@ -85,6 +85,7 @@ int wmain(int argc, wchar_t** argv) {
             if (wcsncmp(argv[i], L"delay=", 6) == 0) fault.delayMs = Number(argv[i] + 6);
             else if (wcscmp(argv[i], L"hang") == 0) fault.hang = 1;
             else if (wcscmp(argv[i], L"crash") == 0) fault.crash = 1;
+            else if (wcscmp(argv[i], L"handled") == 0) fault.handledInside = 1;
             else if (wcsncmp(argv[i], L"fail=", 5) == 0) fault.failCount = static_cast<int32_t>(wcstol(argv[i] + 5, nullptr, 0));
             else return Usage();
         }

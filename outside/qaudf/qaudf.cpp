@@ -14,13 +14,26 @@
 // (RegCloseKey). Every other ordinal exists only because the binding requires it and answers
 // ERROR_CALL_NOT_IMPLEMENTED; they are cdecl so that a caller passing any arguments keeps its
 // stack. QAUDF1PART.DLL is built from this source without ordinal 20.
+//
+// Control: DWORD "Fault" under HKEY_CURRENT_USER\Software\VorekStandIn\QAUDF Control makes every
+// served call fault before it is served: 1 an access violation that escapes, 2 one the library
+// handles itself (IsBadReadPtr on an unmapped address), after which the call is served.
 #include <windows.h>
 
 #include <string>
 
+#include "outside/standin_control.h"
+
 namespace {
 
 constexpr wchar_t kStoreRoot[] = L"Software\\VorekStandIn\\QAUDF";
+constexpr wchar_t kControlKey[] = L"Software\\VorekStandIn\\QAUDF Control";
+
+void Enter() {
+    const DWORD dwFault = standin::CControlKey(kControlKey).ReadDword(L"Fault", 0);
+    if (dwFault == 1) *static_cast<volatile int*>(nullptr) = 0;
+    if (dwFault == 2) ::IsBadReadPtr(reinterpret_cast<const void*>(static_cast<ULONG_PTR>(0x10)), sizeof(int));
+}
 
 bool IsPredefinedKey(HKEY hKey) {
     // The predefined handles are the small range of values from 0x80000000 (sign-extended on
@@ -53,6 +66,7 @@ extern "C" {
 
 LONG WINAPI QaCreateKeyW(HKEY hKey, LPCWSTR pszSubKey, DWORD dwReserved, LPWSTR pszClass, DWORD dwOptions,
                          REGSAM samDesired, LPSECURITY_ATTRIBUTES pSecurity, PHKEY phResult, LPDWORD pdwDisposition) {
+    Enter();
     HKEY hReal = nullptr;
     std::wstring strPath;
     if (phResult == nullptr) return ERROR_INVALID_PARAMETER;
@@ -62,6 +76,7 @@ LONG WINAPI QaCreateKeyW(HKEY hKey, LPCWSTR pszSubKey, DWORD dwReserved, LPWSTR 
 }
 
 LONG WINAPI QaOpenKeyW(HKEY hKey, LPCWSTR pszSubKey, DWORD dwOptions, REGSAM samDesired, PHKEY phResult) {
+    Enter();
     HKEY hReal = nullptr;
     std::wstring strPath;
     if (phResult == nullptr) return ERROR_INVALID_PARAMETER;
@@ -71,6 +86,7 @@ LONG WINAPI QaOpenKeyW(HKEY hKey, LPCWSTR pszSubKey, DWORD dwOptions, REGSAM sam
 
 LONG WINAPI QaQueryValueW(HKEY hKey, LPCWSTR pszName, LPDWORD pdwReserved, LPDWORD pdwType, LPBYTE pData,
                           LPDWORD pcbData) {
+    Enter();
     if (hKey == nullptr) return ERROR_INVALID_HANDLE;
     if (!IsPredefinedKey(hKey)) return ::RegQueryValueExW(hKey, pszName, pdwReserved, pdwType, pData, pcbData);
     // A value of the root itself lives at the root of the store.
@@ -86,6 +102,7 @@ LONG WINAPI QaQueryValueW(HKEY hKey, LPCWSTR pszName, LPDWORD pdwReserved, LPDWO
 }
 
 LONG WINAPI QaCloseKey(HKEY hKey) {
+    Enter();
     if (hKey == nullptr) return ERROR_INVALID_HANDLE;
     if (IsPredefinedKey(hKey)) return ERROR_SUCCESS;  // the roots are not the helper's to close
     return ::RegCloseKey(hKey);

@@ -61,11 +61,15 @@ void AdjustOpenHandles(int nDelta) {
     WriteControl(L"OpenHandles", nDelta < 0 && dwCount == 0 ? 0 : dwCount + static_cast<DWORD>(nDelta));
 }
 
-// Logs the call and faults when told to.
+// Logs the call and faults when told to ("Fault" 1: an access violation that escapes; 2: one the
+// library handles itself, IsBadReadPtr on an unmapped address).
 void Enter(const std::wstring& strLine, bool bMayFault = true) {
     AppendCall(strLine);
-    if (bMayFault && ReadControl(L"Fault", 0) != 0) {
+    const DWORD dwFault = bMayFault ? ReadControl(L"Fault", 0) : 0;
+    if (dwFault == 1) {
         *static_cast<volatile int*>(nullptr) = 0;
+    } else if (dwFault == 2) {
+        ::IsBadReadPtr(reinterpret_cast<const void*>(static_cast<ULONG_PTR>(0x10)), sizeof(int));
     }
 }
 

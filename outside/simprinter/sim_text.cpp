@@ -299,7 +299,8 @@ constexpr const char* kEntryNames[] = {"Initialize", "Release", "GetAvailableCha
                                        "ReceiveCancel", "SetOption", "GetOption"};
 static_assert(std::size(kEntryNames) == kEntryCount);
 
-constexpr const char* kFaultKindNames[] = {"none", "return", "malformed", "truncated", "raw", "delay", "hang", "crash"};
+constexpr const char* kFaultKindNames[] = {"none",  "return", "malformed", "truncated", "raw",
+                                           "delay", "hang",   "crash",     "handled"};
 constexpr const char* kPhaseNames[] = {"any", "first", "second"};
 
 }  // namespace

@@ -26,7 +26,7 @@ bool ParseScenario(std::string_view text, const PrinterState& base, Scenario& ou
 const char* EntryName(Entry entry);
 bool ParseEntry(std::string_view text, Entry& out);
 
-// none, return, malformed, truncated, raw, delay, hang, crash
+// none, return, malformed, truncated, raw, delay, hang, crash, handled
 const char* FaultKindName(FaultKind kind);
 bool ParseFaultKind(std::string_view text, FaultKind& out);
 

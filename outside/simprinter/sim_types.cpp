@@ -114,6 +114,8 @@ Fault AnswerWithSize(int32_t value, uint32_t size, Phase phase)
 
 Fault Crash(Phase phase) { return MakeFault(FaultKind::Crash, 0, phase); }
 
+Fault HandledInside(Phase phase) { return MakeFault(FaultKind::HandledInside, 0, phase); }
+
 Fault Delay(uint32_t delayMs)
 {
     Fault fault = MakeFault(FaultKind::Delay);

@@ -124,7 +124,12 @@ constexpr size_t kEntryCount = static_cast<size_t>(Entry::Count);
 //   Delay      wait `delayMs`, then answer normally
 //   Hang       wait until ReleaseHang (at most `delayMs` when not 0, never more than 60 s), then answer normally
 //   Crash      an access violation inside the entry point (a write through a null pointer)
-enum class FaultKind : int { None, Return, Malformed, Truncated, RawBytes, Delay, Hang, Crash };
+//   HandledInside  an access violation the library handles itself (IsBadReadPtr on the unmapped
+//              address kUnmappedProbeAddress), then the normal answer
+enum class FaultKind : int { None, Return, Malformed, Truncated, RawBytes, Delay, Hang, Crash, HandledInside };
+
+// The address a HandledInside fault reads from: in the first page, which is never mapped.
+constexpr uintptr_t kUnmappedProbeAddress = 0x10;
 
 // Which call of a size pair a fault hits: First is the call without a buffer, Second the one with.
 // Entries without a size pair are hit whatever the phase.
@@ -201,11 +206,12 @@ static_assert(std::is_trivially_copyable_v<CommandReply> && std::is_standard_lay
 static_assert(std::is_trivially_copyable_v<ManagementSetting> && std::is_standard_layout_v<ManagementSetting>);
 
 // Fault builders: a fault of any kind; the library answer nValue (with the size first, for
-// AnswerWithSize); an access violation; a delay.
+// AnswerWithSize); an access violation; one the library handles itself; a delay.
 Fault MakeFault(FaultKind kind, int32_t value = 0, Phase phase = Phase::Any, int32_t times = -1);
 Fault Answer(int32_t value, Phase phase = Phase::Any, int32_t times = -1);
 Fault AnswerWithSize(int32_t value, uint32_t size, Phase phase = Phase::Any);
 Fault Crash(Phase phase = Phase::Any);
+Fault HandledInside(Phase phase = Phase::Any);
 Fault Delay(uint32_t delayMs);
 
 // A ready printer with four inks (black, cyan, magenta, yellow at 90, 70, 50 and 30 percent),

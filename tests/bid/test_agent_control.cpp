@@ -134,8 +134,10 @@ TEST_F(AgentControlTest, CallsPassTheDriverNameAndTheLibraryResult) {
 
     SetAgent(L"InstallResult", static_cast<DWORD>(-12));
     EXPECT_EQ(agent.Install(), -12);
+    SetAgent(L"Fault", 2);
+    EXPECT_EQ(agent.Install(), -12) << "a fault the library handles itself stays inside it";
     SetAgent(L"Fault", 1);
-    EXPECT_EQ(agent.Install(), pm::SAGENT_FAULT) << "a fault inside the library is caught";
+    EXPECT_EQ(agent.Install(), pm::SAGENT_FAULT) << "a fault escaping from the library is caught";
     EXPECT_EQ(agent.Check(&nState), pm::SAGENT_FAULT);
 
     agent.Unbind();

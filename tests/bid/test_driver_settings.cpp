@@ -160,6 +160,8 @@ TEST_F(DriverSettingsTest, LibraryFailuresAndFaults) {
     EXPECT_FALSE(settings.IsOpen());
     SetQSet(L"OpenFails", 0);
     ASSERT_TRUE(settings.Open());
+    SetQSet(L"Fault", 2);
+    EXPECT_EQ(settings.GetCommandLevel(), 2) << "a fault the library handles itself stays inside it";
     SetQSet(L"Fault", 1);
     EXPECT_EQ(settings.GetCommandLevel(), pm::VKDM_FAULT);
     EXPECT_EQ(settings.CreateDeviceContext(), nullptr);

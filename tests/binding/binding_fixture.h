@@ -34,6 +34,7 @@ sim::PrinterConfig TestConfig(const char* pszPrinter = kPrinterA, const char* ps
 using sim::Answer;
 using sim::AnswerWithSize;
 using sim::Crash;
+using sim::HandledInside;
 using sim::Delay;
 
 // True while a module of that file name is loaded in this process.

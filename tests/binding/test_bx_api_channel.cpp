@@ -250,22 +250,28 @@ TEST_F(OpenChannelTest, SendsAndReceivesOnItsHandle) {
     m_pChannel->CloseChannel();
 }
 
-TEST_F(OpenChannelTest, AFaultInsideEveryCallOnTheHandleBecomesMinus99) {
+TEST_F(OpenChannelTest, AFaultEscapingFromEveryCallOnTheHandleBecomesMinus99) {
     struct CrashCase {
         Entry entry;
         const wchar_t* pszOperation;
+        sim::Fault fault;
+        int nExpected;  // BX_FAULT, or the normal answer of the call when the library handles its fault
     } const cases[] = {
-        {Entry::GetStatus, L"BXGetStatus"},
-        {Entry::Send, L"BXSend"},
-        {Entry::Receive, L"BXReceive"},
-        {Entry::ReceiveCancel, L"BXReceiveCancel"},
-        {Entry::CloseChannel, L"BXCloseChannel"},
+        {Entry::GetStatus, L"BXGetStatus", Crash(), pm::BX_FAULT},
+        {Entry::Send, L"BXSend", Crash(), pm::BX_FAULT},
+        {Entry::Receive, L"BXReceive", Crash(), pm::BX_FAULT},
+        {Entry::ReceiveCancel, L"BXReceiveCancel", Crash(), pm::BX_FAULT},
+        {Entry::GetStatus, L"BXGetStatus", HandledInside(), pm::BX_SIZE_RETURNED},
+        {Entry::Send, L"BXSend", HandledInside(), 1},
+        {Entry::Receive, L"BXReceive", HandledInside(), pm::BX_RECEIVE_TIMEOUT},
+        {Entry::ReceiveCancel, L"BXReceiveCancel", HandledInside(), 0},
+        {Entry::CloseChannel, L"BXCloseChannel", Crash(), pm::BX_FAULT},
     };
     const int hChannel = m_pChannel->GetChannelHandle();
     for (const CrashCase& c : cases) {
-        SCOPED_TRACE(pmtest::ToUtf8(c.pszOperation));
+        SCOPED_TRACE(pmtest::ToUtf8(c.pszOperation) + (c.nExpected == pm::BX_FAULT ? ", escaping" : ", handled inside"));
         m_sim.ClearFaults();
-        m_sim.SetFault(c.entry, Crash());
+        m_sim.SetFault(c.entry, c.fault);
         CTraceCapture trace;
         unsigned long dwSize = 0;
         char ch = 'x';
@@ -277,8 +283,8 @@ TEST_F(OpenChannelTest, AFaultInsideEveryCallOnTheHandleBecomesMinus99) {
             case Entry::ReceiveCancel: nResult = m_pChannel->ReceiveCancel(); break;
             default: nResult = m_pChannel->BXCloseChannel(hChannel); break;
         }
-        EXPECT_EQ(nResult, pm::BX_FAULT);
-        EXPECT_TRUE(trace.Has(std::wstring(L"Exception Error : ") + c.pszOperation));
+        EXPECT_EQ(nResult, c.nExpected);
+        EXPECT_EQ(trace.Has(std::wstring(L"Exception Error : ") + c.pszOperation), c.nExpected == pm::BX_FAULT);
     }
     // The process goes on and the channel still answers.
     m_sim.ClearFaults();

@@ -164,6 +164,7 @@ struct LibraryCase {
 using sim::Answer;
 using sim::AnswerWithSize;
 using sim::Crash;
+using sim::HandledInside;
 
 TEST_F(OneShotReadTest, EveryLibraryAnswerBecomesItsResult) {
     using sim::Entry;
@@ -185,6 +186,19 @@ TEST_F(OneShotReadTest, EveryLibraryAnswerBecomesItsResult) {
         {"channel cannot be opened", Entry::OpenChannel, Answer(-12), -12, 0, 1},
         {"channel handle 0", Entry::OpenChannel, Answer(0), 0, 0, 1},
         {"initialisation fails", Entry::Initialize, Answer(-3), -3, 0, 0},
+        // A fault the library handles itself stays inside it: the call's answer is used.
+        {"fault handled inside BXInitialize", Entry::Initialize, HandledInside(), 1, 1, 1},
+        {"fault handled inside the device ID query", Entry::GetDeviceID, HandledInside(Phase::First), 1, 1, 1},
+        {"fault handled inside the device ID read", Entry::GetDeviceID, HandledInside(Phase::Second), 1, 1, 1},
+        {"fault handled inside the channel list query", Entry::GetAvailableChannel, HandledInside(Phase::First), 1,
+         1, 1},
+        {"fault handled inside the channel list read", Entry::GetAvailableChannel, HandledInside(Phase::Second), 1,
+         1, 1},
+        {"fault handled inside BXOpenChannel", Entry::OpenChannel, HandledInside(), 1, 1, 1},
+        {"fault handled inside the status size query", Entry::GetStatus, HandledInside(Phase::First), 1, 1, 1},
+        {"fault handled inside the status read", Entry::GetStatus, HandledInside(Phase::Second), 1, 1, 1},
+        {"fault handled inside BXCloseChannel", Entry::CloseChannel, HandledInside(), 1, 1, 1},
+        {"fault handled inside BXRelease", Entry::Release, HandledInside(), 1, 1, 1},
     };
     for (const LibraryCase& c : cases) {
         SCOPED_TRACE(c.pszName);

@@ -41,6 +41,7 @@ sim::PrinterState WarningState(uint8_t bWarning);  // 0x10: real 20 (notify 9); 
 
 using sim::Answer;
 using sim::Crash;
+using sim::HandledInside;
 
 class FrameTest : public ::testing::Test {
 protected:

@@ -105,9 +105,11 @@ TEST(JobInfoBlockTest, ABlockThatCannotBeReadAsFarAsItClaimsIsNoBlock) {
 // process, so each model case needs a fresh one).
 class DriverHostTest : public FrameTest {
 protected:
-    pmtest::ProgramRun Host(const std::wstring& strArgs) {
+    pmtest::ProgramRun Host(const std::wstring& strArgs,
+                            const std::vector<std::pair<std::wstring, std::wstring>>& extraEnv = {}) {
         return pmtest::RunProgram(pmtest::QuoteArg(pmtest::BinDir() + L"\\pmdrvhost.exe") + L" --printer " +
-                                  pmtest::QuoteArg(kPrinter) + L" " + strArgs);
+                                      pmtest::QuoteArg(kPrinter) + L" " + strArgs,
+                                  extraEnv);
     }
 };
 
@@ -160,6 +162,53 @@ TEST_F(DriverHostTest, ReportsTheModelCheck) {
         EXPECT_NE(run.output.find(c.pszExpected), std::string::npos) << run.output;
         m_sim.ClearFaults();
     }
+}
+
+// A host that never calls PrMonitoringEnd: unloading pmcore.dll closes the channel and releases
+// the library under the fault guard, so a BXRelease that faults or takes its time does not stop
+// the host; ending the process calls nothing of the library (which may be detached by then), so
+// a BXRelease that would fault or hang is never reached and the exit code is 0.
+TEST_F(DriverHostTest, AHostThatLeavesWithoutEndingTheFrameGoesOnAndExitsCleanly) {
+    sim::Fault hangAWhile = sim::MakeFault(sim::FaultKind::Hang, 0, sim::Phase::Any, 1);
+    hangAWhile.delayMs = 1000;
+    const struct {
+        const char* pszName;
+        const wchar_t* pszLeave;
+        sim::Fault fault;         // of the next BXRelease (counted)
+        const wchar_t* pszEnv;    // PMSIM_BXRELEASE: every BXRelease, also in a detached library
+        uint32_t nReleases;
+        uint32_t nCloses;
+        const char* pszExpected;
+    } cases[] = {
+        {"unloaded while BXRelease faults", L"free", sim::MakeFault(sim::FaultKind::Crash, 0, sim::Phase::Any, 1),
+         L"", 2, 2, "pmcore.dll unloaded without PrMonitoringEnd; BXAPI.DLL unloaded"},
+        {"unloaded while BXRelease takes its time", L"free", hangAWhile, L"", 2, 2,
+         "pmcore.dll unloaded without PrMonitoringEnd; BXAPI.DLL unloaded"},
+        {"exit while BXRelease would fault", L"exit", {}, L"crash", 0, 0,
+         "leaving with pmcore.dll loaded, without PrMonitoringEnd"},
+        {"exit while BXRelease would hang", L"exit", {}, L"hang", 0, 0,
+         "leaving with pmcore.dll loaded, without PrMonitoringEnd"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        m_sim.ResetCounts();
+        m_sim.SetFault(sim::Entry::Release, c.fault);
+        const pmtest::ProgramRun run =
+            Host(std::wstring(L"--cycles 1 --period-ms 0 --leave ") + c.pszLeave, {{L"PMSIM_BXRELEASE", c.pszEnv}});
+        EXPECT_EQ(run.exitCode, 0u) << run.output;
+        EXPECT_NE(run.output.find(c.pszExpected), std::string::npos) << run.output;
+        EXPECT_EQ(m_sim.CallCount(sim::Entry::Release), c.nReleases) << run.output;
+        EXPECT_EQ(m_sim.CallCount(sim::Entry::CloseChannel), c.nCloses) << run.output;
+        if (std::wstring(c.pszLeave) == L"free") {
+            EXPECT_NE(run.output.find("again: PrMonitoringStart = 0, PrGetChannel = 0, PrGetStatus = 1"),
+                      std::string::npos)
+                << run.output;
+        }
+        m_sim.ClearFaults();
+    }
+    // A process that ended with a channel open leaves the stand-in's count of open channels up.
+    m_sim.Reset();
+    ASSERT_TRUE(m_sim.PutPrinter(sim::SampleConfig(kPrinterA, kPortA, false), ReadyState()));
 }
 
 TEST_F(DriverHostTest, HoldsTheMonitorMapWhileItRuns) {

@@ -323,18 +323,49 @@ TEST_F(FrameTest, AStartWithoutAPrinterNameFailsAndPinsNothing) {
 }
 
 TEST_F(FrameTest, LibraryFaultsWhileOpeningTheChannelFailTheCall) {
-    for (sim::Entry entry : {sim::Entry::OpenChannel, sim::Entry::GetAvailableChannel}) {
-        SCOPED_TRACE(static_cast<int>(entry));
+    const struct {
+        const char* pszName;
+        sim::Entry entry;
+        sim::Fault fault;
+        int nExpected;
+    } cases[] = {
+        {"escaping from BXOpenChannel", sim::Entry::OpenChannel, Crash(), 1},
+        {"escaping from BXGetAvailableChannel", sim::Entry::GetAvailableChannel, Crash(), 1},
+        {"handled inside BXOpenChannel", sim::Entry::OpenChannel, HandledInside(), 0},
+        {"handled inside BXGetAvailableChannel", sim::Entry::GetAvailableChannel, HandledInside(), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
         ASSERT_EQ(Start(), 0);
-        m_sim.SetFault(entry, Crash());
+        m_sim.SetFault(c.entry, c.fault);
         unsigned long dwChannel = 99;
-        EXPECT_EQ(GetChannel(&dwChannel), 1);
-        EXPECT_EQ(dwChannel, 0u);
+        EXPECT_EQ(GetChannel(&dwChannel), c.nExpected);
+        EXPECT_EQ(dwChannel, c.nExpected == 0 ? kStatusChannel : 0u);
         // The host still gets a status to show.
         EXPECT_EQ(GetStatus().nResult, 1);
         m_sim.ClearFaults();
         EXPECT_EQ(End(), 0);
     }
+}
+
+TEST_F(FrameTest, AFaultTheLibraryHandlesItselfLeavesTheStatusReadIntact) {
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(GetChannel(nullptr), 0);
+    const StatusCall clean = GetStatus();
+    ASSERT_EQ(clean.nResult, 1);
+    for (sim::Phase phase : {sim::Phase::First, sim::Phase::Second}) {
+        SCOPED_TRACE(static_cast<int>(phase));
+        m_sim.SetFault(sim::Entry::GetStatus, HandledInside(phase));
+        pmtest::DeleteTraceFile();
+        const StatusCall call = GetStatus();
+        EXPECT_EQ(call.nResult, 1);
+        EXPECT_EQ(call.nReal, clean.nReal);
+        EXPECT_EQ(call.nSimple, clean.nSimple);
+        EXPECT_EQ(Trace().find(L"Exception Error"), std::wstring::npos);
+        EXPECT_EQ(EntryDword(nullptr, L"ComStatus", 99), 1u);
+        m_sim.ClearFaults();
+    }
+    EXPECT_EQ(End(), 0);
 }
 
 TEST_F(FrameTest, AJobPrintedToAFilePortIsHandedToTheProgressMeter) {

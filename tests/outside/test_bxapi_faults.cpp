@@ -396,6 +396,49 @@ TEST_F(BxFaults, CrashIsAWriteThroughNullInsideTheLibrary)
     Bx().Release();     // the Initialize that answered
 }
 
+// Counts the access violations on the probe address that this thread raises (first chance: a
+// vectored handler sees them before any frame handler does) and lets them go on to those.
+thread_local int t_nProbeFaults = 0;
+
+LONG CALLBACK CountProbeFault(EXCEPTION_POINTERS* pInfo)
+{
+    const EXCEPTION_RECORD& record = *pInfo->ExceptionRecord;
+    if (record.ExceptionCode == EXCEPTION_ACCESS_VIOLATION && record.NumberParameters >= 2 &&
+        record.ExceptionInformation[1] == kUnmappedProbeAddress) {
+        ++t_nProbeFaults;
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+TEST_F(BxFaults, HandledInsideIsAnAccessViolationTheLibraryHandlesBeforeItAnswers)
+{
+    void* pHandler = AddVectoredExceptionHandler(1, CountProbeFault);
+    ASSERT_NE(pHandler, nullptr);
+    const int handle = m_handle;
+    const struct {
+        Entry entry;
+        std::function<int()> call;
+        int expected;
+    } cases[] = {
+        {Entry::GetStatus, [handle] {
+             unsigned long size = 0;
+             return Bx().GetStatus(handle, nullptr, &size);
+         }, kResultSizeReturned},
+        {Entry::Initialize, [] { return Bx().Initialize(); }, kResultOk},
+        {Entry::Release, [] { return Bx().Release(); }, kResultOk},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(EntryName(c.entry));
+        m_control.SetFault(c.entry, PhaseFault(FaultKind::HandledInside, Phase::Any, 0, 1));
+        t_nProbeFaults = 0;
+        EXPECT_EQ(c.call(), c.expected);
+        EXPECT_GE(t_nProbeFaults, 1);
+        EXPECT_EQ(m_control.CallCount(c.entry), 1u);
+        m_control.ResetCounts();
+    }
+    RemoveVectoredExceptionHandler(pHandler);
+}
+
 // The status code of a binary reply built by the stand-in.
 int StatusCodeOf(const Bytes& reply) { return reply.size() > 14 ? reply[14] : -1; }
 

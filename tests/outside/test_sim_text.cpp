@@ -161,7 +161,7 @@ TEST(ScenarioText, Names)
         EXPECT_FALSE(ParseEntry(bad, entry)) << bad;
     }
 
-    for (int i = 0; i <= static_cast<int>(FaultKind::Crash); ++i) {
+    for (int i = 0; i <= static_cast<int>(FaultKind::HandledInside); ++i) {
         FaultKind kind = FaultKind::None;
         EXPECT_TRUE(ParseFaultKind(FaultKindName(static_cast<FaultKind>(i)), kind));
         EXPECT_EQ(kind, static_cast<FaultKind>(i));

@@ -50,8 +50,8 @@ TEST_F(MeterDestroy, EndsTheThreadInEveryState) {
             const UINT uFirst = c.state == State::WaitingForTheWindow ? WM_PROGRESSIF_WAIT : WM_PROGRESSIF_STATUS;
             ASSERT_TRUE(m_window.PumpUntil([&] { return m_window.Count(uFirst) > 0; }, 5000));
         }
-        if (c.state == State::InterfaceSlow) m_control.SetFault(pgsim::Op::GetJobInfo, pgsim::OpFault{400, 0, 0, 0});
-        if (c.state == State::InterfaceHung) m_control.SetFault(pgsim::Op::GetJobInfo, pgsim::OpFault{0, 1, 0, 0});
+        if (c.state == State::InterfaceSlow) m_control.SetFault(pgsim::Op::GetJobInfo, pgsim::OpFault{400, 0, 0, 0, 0});
+        if (c.state == State::InterfaceHung) m_control.SetFault(pgsim::Op::GetJobInfo, pgsim::OpFault{0, 1, 0, 0, 0});
         if (c.state == State::InterfaceSlow || c.state == State::InterfaceHung) m_window.PumpFor(200);
         if (c.state == State::InterfaceHung) {
             // The meter thread waits inside the interface without its lock: the window's

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/progress/meter_fixture.h"
+#include "window/progress_interface.h"
 
 namespace pmtest {
 namespace {
@@ -278,7 +279,7 @@ TEST_F(MeterDirect, LoadFailureDropsTheOldestJob) {
     CSpoolJob first(kMeterPrinter), second(kMeterPrinter);
     pSpooler->SetDataType(first.Id(), L"RAW");
     CProgressMeter& meter = MakeMeter(ServerPrinterName(kMeterPrinter), pSpooler);
-    m_control.SetFault(pgsim::Op::Load, pgsim::OpFault{0, 0, -1, 0});
+    m_control.SetFault(pgsim::Op::Load, pgsim::OpFault{0, 0, -1, 0, 0});
     ASSERT_EQ(meter.AddPMJob(first.Id(), 0), 1);
     ASSERT_TRUE(pSpooler->WaitUntilAsked(5000));
     ASSERT_EQ(meter.AddPMJob(second.Id(), 0), 1);
@@ -300,6 +301,42 @@ TEST_F(MeterDirect, LoadFailureDropsTheOldestJob) {
     ASSERT_TRUE(PumpUntilIdle());
     EXPECT_EQ(m_control.Snapshot(second.Id()).dwStartProgressCount, 1u);
     EXPECT_EQ(m_control.Snapshot(third.Id()).dwStartProgressCount, 1u);
+}
+
+TEST_F(MeterDirect, InterfaceFaultsGiveZeroOnlyWhenTheyEscapeTheLibrary) {
+    CSpoolJob spool(kMeterPrinter);
+    pgsim::SimJob job = pgsim::MakeJob(kMeterPrinter, spool.Id(), L"faults");
+    pgsim::AddStep(job, 0, pgsim::MakeView(1, 2, 10, 100, 9));
+    const DWORD dwMeterJob = m_control.PutJob(job);
+    CDirectProgressInterface direct;
+    ASSERT_NE(direct.Load(L"qpgi10.dll", kMeterPrinter), 0u);
+    ASSERT_NE(direct.Open(kMeterPrinter, kMeterPort, 1, spool.Id()), 0u);
+    const struct {
+        const char* pszName;
+        pgsim::OpFault fault;
+        bool bAnswered;  // the library's own answer comes back; else 0, the failure result
+    } cases[] = {
+        {"no fault", pgsim::OpFault{}, true},
+        {"a fault the library handles itself", pgsim::OpFault{0, 0, 0, 0, 1}, true},
+        {"a fault escaping from the library", pgsim::OpFault{0, 0, 0, 1, 0}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        for (pgsim::Op op : {pgsim::Op::Test, pgsim::Op::GetCurrentJob, pgsim::Op::GetJobInfo}) {
+            m_control.SetFault(op, c.fault);
+        }
+        EXPECT_EQ(direct.Test(), c.bAnswered ? 1u : 0u);
+        EXPECT_EQ(direct.GetCurrentJob(), c.bAnswered ? dwMeterJob : 0u);
+        DWORD dwJobId = 0, dwReturned = 0;
+        EXPECT_EQ(direct.GetJobInfo(dwMeterJob, VKM_JOBINFO_WINJOBID, &dwJobId, sizeof(dwJobId), &dwReturned),
+                  c.bAnswered ? 1u : 0u);
+        EXPECT_EQ(dwJobId, c.bAnswered ? spool.Id() : 0u);
+        m_control.ClearFaults();
+    }
+    // The process goes on and the library still answers.
+    EXPECT_EQ(direct.Test(), 1u);
+    EXPECT_EQ(direct.Close(), 1u);
+    EXPECT_EQ(direct.Free(), 1u);
 }
 
 TEST_F(MeterDirect, JobArrayOperations) {

@@ -8,8 +8,14 @@
 // set-up cures it). Everything else goes over the named pipe, which needs no mapper.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <functional>
 #include <memory>
 
+#include "shared/fault_guard.h"
 #include "tests/progress/meter_fixture.h"
 #include "tests/support/test_support.h"
 #include "window/progress_interface.h"
@@ -189,6 +195,70 @@ TEST_F(MeterRemote, NamedServiceAndNoService) {
     ASSERT_TRUE(LaunchService(L"")) << ToUtf8(g_strServiceError);
 }
 
+// Handles and private bytes of this process. Wine answers 0 for the handle count and for the
+// private bytes: the handles are then counted by asking for each handle value's flags, and the
+// commit charge (the same figure on Windows) stands for the private bytes.
+struct ProcessCounts {
+    DWORD dwHandles = 0;
+    SIZE_T cbPrivate = 0;
+};
+
+ProcessCounts CountProcess() {
+    ProcessCounts counts;
+    if (!::GetProcessHandleCount(::GetCurrentProcess(), &counts.dwHandles) || counts.dwHandles == 0) {
+        counts.dwHandles = 0;
+        DWORD dwFlags = 0;
+        for (ULONG_PTR uValue = 4; uValue < 0x10000; uValue += 4) {
+            if (::GetHandleInformation(reinterpret_cast<HANDLE>(uValue), &dwFlags)) ++counts.dwHandles;
+        }
+    }
+    PROCESS_MEMORY_COUNTERS_EX memory = {};
+    memory.cb = sizeof(memory);
+    if (::GetProcessMemoryInfo(::GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory),
+                               sizeof(memory))) {
+        counts.cbPrivate = memory.PrivateUsage != 0 ? memory.PrivateUsage : memory.PagefileUsage;
+    }
+    return counts;
+}
+
+// Runs call 1000 times after a few rounds that let the run time set up what it keeps; prints
+// the counts before and after and checks that they grew by no more than a little slack (a leak
+// of a handle, or of 512 bytes, per call shows far beyond it).
+void ExpectNoLeakOverAThousandCalls(const char* pszWhat, const std::function<void()>& call) {
+    for (int i = 0; i < 50; ++i) call();
+    const ProcessCounts before = CountProcess();
+    const ULONGLONG qwStart = ::GetTickCount64();
+    for (int i = 0; i < 1000; ++i) call();
+    const ULONGLONG qwElapsed = ::GetTickCount64() - qwStart;
+    const ProcessCounts after = CountProcess();
+    std::printf("%s: 1000 failed calls in %llu ms; handles %lu -> %lu, private bytes %llu -> %llu\n", pszWhat,
+                static_cast<unsigned long long>(qwElapsed), static_cast<unsigned long>(before.dwHandles),
+                static_cast<unsigned long>(after.dwHandles), static_cast<unsigned long long>(before.cbPrivate),
+                static_cast<unsigned long long>(after.cbPrivate));
+    EXPECT_LE(after.dwHandles, before.dwHandles + 20) << pszWhat;
+    EXPECT_LE(after.cbPrivate, before.cbPrivate + 512 * 1024) << pszWhat;
+}
+
+TEST_F(MeterRemote, AThousandCallsAgainstAStoppedServiceLeakNothing) {
+    // A service that is not there: every load fails in the run time and is caught.
+    ExpectNoLeakOverAThousandCalls("load from a service that is not running", [] {
+        CRemoteProgressInterface remote(L"localhost", L"PMPG_STOPPED");
+        EXPECT_EQ(remote.Load(L"qpgi10.dll", L"p"), 0u);
+        EXPECT_TRUE(pm::IsRpcFailureCode(remote.LastRpcFailure())) << remote.LastRpcFailure();
+    });
+
+    // A service stopped while a client holds its context: every call on the context fails.
+    ASSERT_TRUE(LaunchService(L"PMPG_STOPPED_LATER")) << ToUtf8(g_strServiceError);
+    CRemoteProgressInterface held(L"localhost", L"PMPG_STOPPED_LATER");
+    ASSERT_NE(held.Load(L"qpgi10.dll", L"p"), 0u);
+    g_pService->Kill();
+    ExpectNoLeakOverAThousandCalls("calls on the context of a service that stopped", [&] {
+        EXPECT_EQ(held.Test(), 0u);
+        EXPECT_TRUE(pm::IsRpcFailureCode(held.LastRpcFailure())) << held.LastRpcFailure();
+    });
+    ASSERT_TRUE(LaunchService(L"")) << ToUtf8(g_strServiceError);
+}
+
 TEST_F(MeterRemote, ServiceThatDisappearsEndsTheJob) {
     CSpoolJob spool(kMeterPrinter);
     pgsim::SimJob job = pgsim::MakeJob(kMeterPrinter, spool.Id(), L"orphan");
@@ -212,7 +282,7 @@ TEST_F(MeterRemote, DestroyReturnsWhileTheServiceIsFrozen) {
     CProgressMeter& meter = MakeRemoteMeter(spool.Id(), false);
     ASSERT_EQ(meter.AddPMJob(spool.Id(), 0), 1);
     ASSERT_TRUE(PumpStatuses(1));
-    m_control.SetFault(pgsim::Op::GetJobInfo, pgsim::OpFault{0, 1, 0, 0});
+    m_control.SetFault(pgsim::Op::GetJobInfo, pgsim::OpFault{0, 1, 0, 0, 0});
     m_window.PumpFor(200);
     const ULONGLONG qwStart = ::GetTickCount64();
     meter.Destroy();

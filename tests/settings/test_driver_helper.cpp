@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "outside/standin_control.h"
 #include "tests/settings/settings_test_util.h"
 #include "tests/support/test_support.h"
 
@@ -217,6 +218,37 @@ TEST_F(DriverHelperTest, KeyOfAReleasedBindingReadsAsClosed) {
     EXPECT_EQ(key.ReadDword(L"Where", 5), 5u);  // nor is it passed to a new binding
     key.Close();
     EXPECT_FALSE(key.IsOpen());
+}
+
+TEST_F(DriverHelperTest, AFaultEscapingFromTheHelperFailsTheCallAndOneItHandlesDoesNot) {
+    ASSERT_TRUE(SetRawString(HKEY_LOCAL_MACHINE, kStore + m_strKey, L"Where", L"helper"));
+    ASSERT_EQ(pm::BindDriverHelper(pm::DRIVER_HELPER_BY_DRIVER, kHelperDriver), 1);
+    pm::RedirectedRegKey key;
+    ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, m_strKey));
+    standin::CControlKey control(L"Software\\VorekStandIn\\QAUDF Control");
+    const struct {
+        const char* pszName;
+        DWORD dwFault;  // the stand-in's control: 1 escaping, 2 handled inside
+        LONG lOpen;
+        const wchar_t* pszRead;
+    } cases[] = {
+        {"no fault", 0, ERROR_SUCCESS, L"helper"},
+        {"a fault the helper handles itself", 2, ERROR_SUCCESS, L"helper"},
+        {"a fault escaping from the helper", 1, ERROR_NOACCESS, L"dflt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        control.WriteDword(L"Fault", c.dwFault);
+        HKEY hKey = nullptr;
+        EXPECT_EQ(pm::HelperOpenKey(HKEY_LOCAL_MACHINE, m_strKey.c_str(), 0, KEY_READ, &hKey), c.lOpen);
+        if (c.lOpen == ERROR_SUCCESS) {
+            EXPECT_EQ(pm::HelperCloseKey(hKey), ERROR_SUCCESS);
+        }
+        EXPECT_EQ(key.ReadString(L"Where", L"dflt"), c.pszRead);
+    }
+    control.DeleteValue(L"Fault");
+    // The process goes on and the binding still answers.
+    EXPECT_EQ(key.ReadString(L"Where", L"dflt"), L"helper");
 }
 
 TEST_F(DriverHelperTest, DriverDataIsReadDirectlyFirst) {

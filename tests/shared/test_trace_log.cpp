@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "shared/win_util.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -164,6 +165,21 @@ TEST_F(TraceLogTest, SwitchedOffNothingIsWritten) {
         trace.StatusDump("x", 1, 1);
     }
     EXPECT_EQ(::GetFileAttributesW(pmtest::TraceFilePath().c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST_F(TraceLogTest, TheFolderIsMadeByTheFirstLineWrittenNotByTheSwitch) {
+    const std::wstring strFolder = pm::FolderOf(pmtest::TraceFilePath());
+    pmtest::DeleteTraceFile();
+    // Only an empty folder is removed: one that holds other files is left as it is.
+    if (!::RemoveDirectoryW(strFolder.c_str()) && ::GetFileAttributesW(strFolder.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        GTEST_SKIP() << "the log folder holds other files";
+    }
+    CTraceLog::SetOn(false);
+    CTraceLog::SetOn(true);
+    EXPECT_EQ(::GetFileAttributesW(strFolder.c_str()), INVALID_FILE_ATTRIBUTES);
+    { CTraceScope trace(L"First line"); }
+    EXPECT_NE(::GetFileAttributesW(strFolder.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(pmtest::ReadTraceFile().find(L"First line"), std::wstring::npos);
 }
 
 TEST_F(TraceLogTest, TheSwitchIsTheUsersLogValue) {
