@@ -69,16 +69,18 @@ void Print(const char* pszWhat, const Figures& figures) {
 }
 
 // The status size pair on a status channel of the bidirectional library pmcore has loaded: what
-// the frame's read costs at the least.
+// the frame's read costs at the least. Holds a use of the library of its own, so that the
+// frame's end does not unload it under the open channel.
 class CBareRead {
 public:
     ~CBareRead() {
         if (m_hChannel > 0 && m_pfnClose != nullptr) m_pfnClose(m_hChannel);
     }
-    bool Open(HMODULE hLibrary) {
-        m_pfnOpen = Proc<PfnOpen>(hLibrary, "BXOpenChannel");
-        m_pfnClose = Proc<PfnClose>(hLibrary, "BXCloseChannel");
-        m_pfnStatus = Proc<PfnStatus>(hLibrary, "BXGetStatus");
+    bool Open(const wchar_t* pszLibrary) {
+        if (!::GetModuleHandleExW(0, pszLibrary, m_library.Receive())) return false;
+        m_pfnOpen = Proc<PfnOpen>(m_library.Get(), "BXOpenChannel");
+        m_pfnClose = Proc<PfnClose>(m_library.Get(), "BXCloseChannel");
+        m_pfnStatus = Proc<PfnStatus>(m_library.Get(), "BXGetStatus");
         if (m_pfnOpen == nullptr || m_pfnClose == nullptr || m_pfnStatus == nullptr) return false;
         m_hChannel = m_pfnOpen(1, kPrinterA, sim::kStatusChannelId);
         return m_hChannel > 0;
@@ -101,6 +103,7 @@ private:
         return reinterpret_cast<T>(reinterpret_cast<void (*)()>(::GetProcAddress(hModule, pszName)));
     }
 
+    pm::CScopedModule m_library;
     PfnOpen m_pfnOpen = nullptr;
     PfnClose m_pfnClose = nullptr;
     PfnStatus m_pfnStatus = nullptr;
@@ -121,7 +124,7 @@ bool MeasureFrame(int nCalls, bool bBare, Figures& frameFigures, Figures& bareFi
         return false;
     }
     CBareRead bare;
-    if (bBare && !bare.Open(::GetModuleHandleW(L"BXAPI.DLL"))) {
+    if (bBare && !bare.Open(L"BXAPI.DLL")) {
         std::fprintf(stderr, "no status channel of BXAPI.DLL beside the frame's\n");
         frame.pEnd();
         return false;

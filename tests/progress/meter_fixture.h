@@ -18,9 +18,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_control.IsOpen());
         m_control.Reset();
-        // A meter held up on a busy machine sees every step of a script all the same (steps are
-        // 100 ms and more; the meter looks every few ms).
-        m_control.LimitClockStep(50);
+        // A meter held up on a busy machine sees every step of a script all the same: steps are
+        // 100 ms and more, and a status read of the meter takes a handful of calls.
+        m_control.LimitClockStep(10);
     }
     void TearDown() override {
         m_control.ReleaseHang();
