@@ -20,6 +20,8 @@ BUILD_PACKAGES=(cmake make g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-too
                 googletest clang libclang-rt-14-dev ccache)
 # What saving screenshots as PNG needs.
 SCREENSHOT_PACKAGES=(imagemagick)
+# What scripts/bench needs beyond that: Google Benchmark for the native decoding figures.
+BENCH_PACKAGES=(libbenchmark-dev)
 
 # start_xvfb: starts a virtual display, exports DISPLAY, and stops it when the shell exits.
 start_xvfb() {

@@ -25,23 +25,37 @@ bool OpenEntry(const std::wstring& strPrinterName, const std::wstring& strPortNa
 
 DWORD ReadComStatus(const std::wstring& strPrinterName, const std::wstring& strPortName) {
     RegKey entry;
-    if (!OpenEntry(strPrinterName, strPortName, KEY_READ, entry)) return COMSTATUS_TAKEN;
-    return entry.ReadDword(kComStatusValue, COMSTATUS_TAKEN);
+    DWORD dwComStatus = COMSTATUS_TAKEN;
+    if (OpenEntry(strPrinterName, strPortName, KEY_READ, entry)) TryReadComStatus(entry, dwComStatus);
+    return dwComStatus;
 }
 
 bool WriteComStatus(const std::wstring& strPrinterName, const std::wstring& strPortName, DWORD dwComStatus) {
     RegKey entry;
-    if (!OpenEntry(strPrinterName, strPortName, KEY_READ | KEY_WRITE, entry)) return false;
+    return OpenEntry(strPrinterName, strPortName, KEY_READ | KEY_WRITE, entry) && WriteComStatus(entry, dwComStatus);
+}
+
+bool StoreStatusReply(const std::wstring& strPrinterName, const std::wstring& strPortName, const BYTE* pReply,
+                      DWORD cbReply, DWORD dwChannel) {
+    RegKey entry;
+    return OpenEntry(strPrinterName, strPortName, KEY_READ | KEY_WRITE, entry) &&
+           StoreStatusReply(entry, pReply, cbReply, dwChannel);
+}
+
+bool TryReadComStatus(const RegKey& entry, DWORD& dwComStatus) {
+    return entry.TryReadDword(kComStatusValue, dwComStatus);
+}
+
+bool WriteComStatus(RegKey& entry, DWORD dwComStatus) {
+    if (!entry.IsOpen()) return false;
     if (entry.WriteDword(kComStatusValue, dwComStatus)) return true;
     CTraceScope trace(L"WriteComStatus");
     trace.Write(L"Error : cannot write ComStatus = %lu\n", dwComStatus);
     return false;
 }
 
-bool StoreStatusReply(const std::wstring& strPrinterName, const std::wstring& strPortName, const BYTE* pReply,
-                      DWORD cbReply, DWORD dwChannel) {
-    RegKey entry;
-    if (!OpenEntry(strPrinterName, strPortName, KEY_READ | KEY_WRITE, entry)) return false;
+bool StoreStatusReply(RegKey& entry, const BYTE* pReply, DWORD cbReply, DWORD dwChannel) {
+    if (!entry.IsOpen()) return false;
     if (entry.WriteBinary(kStatusValue, pReply, cbReply) && entry.WriteDword(kChannelValue, dwChannel) &&
         entry.WriteDword(kComStatusValue, COMSTATUS_FRESH)) {
         return true;

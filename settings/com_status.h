@@ -8,6 +8,8 @@
 
 namespace pm {
 
+class RegKey;
+
 // Values of "ComStatus" (absent reads as COMSTATUS_TAKEN).
 constexpr DWORD COMSTATUS_ERROR_UNREPORTED = 0;  // communication error, not reported to the user
 constexpr DWORD COMSTATUS_FRESH = 1;             // a fresh status was stored
@@ -24,6 +26,13 @@ bool WriteComStatus(const std::wstring& strPrinterName, const std::wstring& strP
 // entry is missing or a write fails (the writes before it stay).
 bool StoreStatusReply(const std::wstring& strPrinterName, const std::wstring& strPortName, const BYTE* pReply,
                       DWORD cbReply, DWORD dwChannel);
+
+// The same on the printer's entry, already open (with write access for the writes); a closed key
+// takes no write. TryReadComStatus leaves dwComStatus alone and gives false when there is no
+// "ComStatus" to read.
+bool TryReadComStatus(const RegKey& entry, DWORD& dwComStatus);
+bool WriteComStatus(RegKey& entry, DWORD dwComStatus);
+bool StoreStatusReply(RegKey& entry, const BYTE* pReply, DWORD cbReply, DWORD dwChannel);
 
 // The result a status reader gives for a communication state: 1 for COMSTATUS_FRESH, -1 for 0,
 // -2 for 3, -3 for 4, -4 for 5, otherwise 0.

@@ -133,15 +133,38 @@ int ReadNotifyFlags(const std::wstring& strPrinterName, const std::wstring& strP
         trace.Write(L"Error : cannot open %s\n", strKey.c_str());
         return 1;
     }
-    const DWORD dwSound = entry.ReadDword(kSoundValue, 0);
+    return ReadNotifyFlags(entry, nNotifyNo, flags);
+}
+
+int ReadNotifyFlags(const RegKey& entry, int nNotifyNo, NotifyFlags& flags) {
     RegKey notify;
-    if (!notify.Open(entry.Handle(), kNotifyKey, false, KEY_READ)) {
-        trace.Write(L"Error : cannot open %s\\%s\n", strKey.c_str(), kNotifyKey);
-        flags.dwSound = dwSound;
+    return ReadNotifyFlags(entry, notify, nNotifyNo, flags);
+}
+
+int ReadNotifyFlags(const RegKey& entry, RegKey& notify, int nNotifyNo, NotifyFlags& flags) {
+    CTraceScope trace(L"ReadNotifyFlags");
+    flags = {};
+    if (!entry.IsOpen()) {
+        trace.Write(L"Error : no settings entry\n");
         return 1;
     }
-    flags.dwNotify = notify.ReadDword(NotifyValueName(nNotifyNo).c_str(), 0);
-    flags.dwSound = (dwSound != 0 && flags.dwNotify != 0) ? dwSound : 0;
+    const std::wstring strValue = NotifyValueName(nNotifyNo);
+    DWORD dwNotify = 0;
+    bool bNotifyKey = notify.IsOpen() || notify.Open(entry.Handle(), kNotifyKey, false, KEY_READ);
+    if (bNotifyKey && notify.QueryDword(strValue.c_str(), dwNotify) == ERROR_KEY_DELETED) {
+        // The kept key was deleted meanwhile: the one there now, if any.
+        bNotifyKey = notify.Open(entry.Handle(), kNotifyKey, false, KEY_READ);
+        if (bNotifyKey) notify.QueryDword(strValue.c_str(), dwNotify);
+    }
+    if (!bNotifyKey) {
+        // No "Notify" key: the sound setting as it is.
+        trace.Write(L"Error : cannot open %s\n", kNotifyKey);
+        flags.dwSound = entry.ReadDword(kSoundValue, 0);
+        return 1;
+    }
+    // A sound only goes with a notification.
+    flags.dwNotify = dwNotify;
+    flags.dwSound = dwNotify != 0 ? entry.ReadDword(kSoundValue, 0) : 0;
     return 0;
 }
 

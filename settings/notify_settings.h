@@ -6,6 +6,8 @@
 
 namespace pm {
 
+class RegKey;
+
 // SetRegDefaultValue results.
 constexpr int REGDEFAULT_OK = 0;
 constexpr int REGDEFAULT_NO_ENTRY = 1;
@@ -38,6 +40,14 @@ struct NotifyFlags {
 // dwNotify 0 and dwSound = "SoundNotifyEnable" when the "Notify" key cannot be opened.
 int ReadNotifyFlags(const std::wstring& strPrinterName, const std::wstring& strPortName, int nNotifyNo,
                     NotifyFlags& flags);
+// The same from the printer's entry, already open for reading (a closed key gives 1 with both
+// flags 0).
+int ReadNotifyFlags(const RegKey& entry, int nNotifyNo, NotifyFlags& flags);
+// The same with the entry's "Notify" key kept open by the caller in notify: opened here when
+// closed, closed again once found deleted (so that a "Notify" key made anew is opened next time).
+// "SoundNotifyEnable" is read only where it counts: without a "Notify" key, or for a status that
+// is notified.
+int ReadNotifyFlags(const RegKey& entry, RegKey& notify, int nNotifyNo, NotifyFlags& flags);
 
 // The value name of a notification number: three decimal digits ("%03d").
 std::wstring NotifyValueName(int nNotifyNo);

@@ -91,16 +91,12 @@ int FindTargetEntry(const std::wstring& strName, bool bNetwork, std::wstring& st
         trace.Write(L"Error : no usable name to look for\n");
         return TARGETKEY_NOT_FOUND;
     }
-    // Room for the searched name when it is longer than the usual hint: a stored name that
-    // does not fit cannot equal it.
-    const DWORD cbHint = std::max<DWORD>(kNameSizeHint, static_cast<DWORD>((strName.size() + 1) * sizeof(wchar_t)));
     for (DWORD dwIndex = 0;; ++dwIndex) {
         std::wstring strEntry = list.EnumSubkey(dwIndex);
         if (strEntry.empty()) break;
         RegKey entry;
         if (!entry.Open(list.Handle(), strEntry, false, KEY_READ)) continue;
-        std::wstring strStored;
-        if (entry.TryReadString(kNameValue, strStored, cbHint) && EqualsLocaleNoCase(strStored, strName)) {
+        if (IsEntryNamed(entry, strName)) {
             strSubkey = strEntry;
             return TARGETKEY_FOUND;
         }
@@ -246,6 +242,15 @@ bool SplitEntryPath(const std::wstring& strPath, std::wstring& strList, std::wst
 }  // namespace
 
 const wchar_t* TargetListKey(bool bNetwork) { return bNetwork ? kNetworkTargetListKey : kLocalTargetListKey; }
+
+bool IsEntryNamed(const RegKey& entry, const std::wstring& strName) {
+    if (strName.empty() || strName.size() > kMaxSearchedNameChars) return false;
+    // Room for the searched name when it is longer than the usual hint: a stored name that does
+    // not fit cannot equal it.
+    const DWORD cbHint = std::max<DWORD>(kNameSizeHint, static_cast<DWORD>((strName.size() + 1) * sizeof(wchar_t)));
+    std::wstring strStored;
+    return entry.TryReadString(kNameValue, strStored, cbHint) && EqualsLocaleNoCase(strStored, strName);
+}
 
 int GetTargetPrnKey(const std::wstring& strName, bool bNetwork, wchar_t* pszKey, size_t cchKey) {
     CTraceScope trace(L"GetTargetPrnKey");

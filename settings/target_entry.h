@@ -12,6 +12,8 @@
 
 namespace pm {
 
+class RegKey;
+
 inline constexpr wchar_t kLocalTargetListKey[] = L"Software\\VOREK\\HLX3\\HLXData\\VKLTarget";
 inline constexpr wchar_t kNetworkTargetListKey[] = L"Software\\VOREK\\HLX3\\HLXData\\VKNTarget";
 // A target key path is at most this many characters (the path buffers hold one more).
@@ -34,6 +36,9 @@ int GetTargetPrnKey(const std::wstring& strName, bool bNetwork, std::wstring& st
 // The target entry of a printer: by printer name, or by port name in the network list when the
 // printer name is empty. False (and a trace line) when both are empty or no entry is found.
 bool FindPrinterEntry(const std::wstring& strPrinterName, const std::wstring& strPortName, std::wstring& strKey);
+
+// Whether an open entry's "Name" is strName, compared as GetTargetPrnKey compares.
+bool IsEntryNamed(const RegKey& entry, const std::wstring& strName);
 
 // CreateTargetPrnKey results.
 constexpr int CREATETARGET_OK = 0;

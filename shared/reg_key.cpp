@@ -142,14 +142,24 @@ void RegKey::Close() {
     m_bOpen = false;
 }
 
-bool RegKey::TryReadDword(const wchar_t* pszName, DWORD& dwValue) const {
+bool RegKey::IsDeleted() const {
     if (!m_bOpen) return false;
-    HKEY hKey = m_hKey.Get();
-    return QueryDword(
-        [hKey](const wchar_t* pszValue, DWORD* pdwType, BYTE* pData, DWORD* pcb) {
-            return ::RegQueryValueExW(hKey, pszValue, nullptr, pdwType, pData, pcb);
-        },
-        pszName, dwValue);
+    return ::RegQueryInfoKeyW(m_hKey.Get(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, nullptr, nullptr) == ERROR_KEY_DELETED;
+}
+
+LONG RegKey::QueryDword(const wchar_t* pszName, DWORD& dwValue) const {
+    if (!m_bOpen) return ERROR_INVALID_HANDLE;
+    DWORD dwType = 0, dwData = 0, cb = sizeof(dwData);
+    const LONG lResult = ::RegQueryValueExW(m_hKey.Get(), pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwData), &cb);
+    if (lResult != ERROR_SUCCESS) return lResult;
+    if (dwType != REG_DWORD || cb != sizeof(DWORD)) return ERROR_INVALID_DATA;
+    dwValue = dwData;
+    return ERROR_SUCCESS;
+}
+
+bool RegKey::TryReadDword(const wchar_t* pszName, DWORD& dwValue) const {
+    return QueryDword(pszName, dwValue) == ERROR_SUCCESS;
 }
 
 DWORD RegKey::ReadDword(const wchar_t* pszName, DWORD dwDefault) const {

@@ -34,6 +34,9 @@ public:
     bool Open(HKEY hRoot, const std::wstring& strPath, bool bCreate = false, REGSAM samDesired = 0,
               bool* pbCreated = nullptr);
     bool IsOpen() const { return m_bOpen; }
+    // True when the key held open has been deleted since (by anyone): every operation on it then
+    // fails, and a key made again at the same path is another key. False when closed.
+    bool IsDeleted() const;
     HKEY Handle() const { return m_hKey.Get(); }
     // The access mask of the last Open (children are opened with the same rights).
     REGSAM Access() const { return m_samDesired; }
@@ -44,6 +47,10 @@ public:
     DWORD ReadDwordOrNone(const wchar_t* pszName) const;
     // True with the value when a REG_DWORD of exactly four bytes is there.
     bool TryReadDword(const wchar_t* pszName, DWORD& dwValue) const;
+    // The same, telling why not: ERROR_SUCCESS with the value, else the registry's error
+    // (ERROR_FILE_NOT_FOUND for no value, ERROR_KEY_DELETED for a key deleted meanwhile) or
+    // ERROR_INVALID_DATA for a value of another type or size; dwValue is left alone then.
+    LONG QueryDword(const wchar_t* pszName, DWORD& dwValue) const;
     bool WriteDword(const wchar_t* pszName, DWORD dwValue);
 
     // A REG_SZ or REG_EXPAND_SZ (not expanded) up to its first null, or strDefault. With a size

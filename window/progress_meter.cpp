@@ -455,14 +455,16 @@ void CProgressMeterState::Destroy() {
     }
     // The handles stay owned by the state (closed with it), so they remain valid while waited on.
     // Messages sent to this thread's windows (WM_NOTIFYJOBINIT) are handled while waiting, so that
-    // a meter thread in the middle of sending one can finish.
+    // a meter thread in the middle of sending one can finish; also one that was already waiting
+    // when Destroy began (MWMO_INPUTAVAILABLE: not only what arrives from now on).
     trace.Write(L"enter : WaitForSingleObject[2]\n");
     const ULONGLONG qwEnd = ::GetTickCount64() + m_timings.dwDestroyWaitMs;
     while (!vecThreads.empty()) {
         const ULONGLONG qwNow = ::GetTickCount64();
         const DWORD dwLeft = qwNow >= qwEnd ? 0 : static_cast<DWORD>(qwEnd - qwNow);
         const DWORD dwCount = static_cast<DWORD>(vecThreads.size());
-        const DWORD dwWait = ::MsgWaitForMultipleObjects(dwCount, vecThreads.data(), FALSE, dwLeft, QS_SENDMESSAGE);
+        const DWORD dwWait =
+            ::MsgWaitForMultipleObjectsEx(dwCount, vecThreads.data(), dwLeft, QS_SENDMESSAGE, MWMO_INPUTAVAILABLE);
         if (dwWait < WAIT_OBJECT_0 + dwCount) {
             vecThreads.erase(vecThreads.begin() + (dwWait - WAIT_OBJECT_0));
         } else if (dwWait == WAIT_OBJECT_0 + dwCount) {

@@ -50,13 +50,18 @@ private:
 
 void CStatusInfo::SetProfile(const wchar_t* pszProfileName) {
     m_strProfile = pszProfileName ? pszProfileName : L"";
+    m_nInkColorNum.reset();
     CScopedRegKey key;
     m_bHtmlViewer = ::RegOpenKeyExW(HKEY_CLASSES_ROOT, L".HTM", 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
 }
 
 int CStatusInfo::InkColorNum() const {
     if (m_strProfile.empty()) return kDefaultInkColorNum;
-    return CModelProfile(m_strProfile).ReadInt(GetModuleState().baseInfo.ModelId(), L"INKCOLORNUM", kDefaultInkColorNum);
+    if (!m_nInkColorNum) {
+        m_nInkColorNum =
+            CModelProfile(m_strProfile).ReadInt(GetModuleState().baseInfo.ModelId(), L"INKCOLORNUM", kDefaultInkColorNum);
+    }
+    return *m_nInkColorNum;
 }
 
 int CStatusInfo::ConvertStatusInfo(RawStatusRecord& record, BYTE* pReply, size_t nSize) {
@@ -249,7 +254,7 @@ CPrinterStatus* CStatusInfo::CreateStatusObject(unsigned long dwChannelId, BYTE*
     info.pStatusInfo = &row;
     info.pDisplayInfo = FindDisplayRow(row.nDisplayKey);
     info.nKeepButtons = nKeepButtons;
-    if (!m_strProfile.empty()) SetTroubleDialogInfo(info);
+    if (!m_strProfile.empty() && m_bTroubleShooting) SetTroubleDialogInfo(info);
     return new (std::nothrow) CPrinterStatus(info);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <windows.h>
 
+#include <optional>
 #include <string>
 
 #include "core/decoding/printer_status.h"
@@ -17,6 +18,10 @@ public:
 
     // Stores the model profile (empty for null) and whether an HTML viewer is registered.
     void SetProfile(const wchar_t* pszProfileName);
+    // Off: records carry no trouble-shooting choice (for readers that only want the status
+    // numbers: the choice reads the profile and may load the model's utility library). On by
+    // default.
+    void SetTroubleShooting(bool bOn) { m_bTroubleShooting = bOn; }
     const std::wstring& ProfileName() const { return m_strProfile; }
     bool HasHtmlViewer() const { return m_bHtmlViewer; }
 
@@ -37,12 +42,15 @@ public:
                                        int bForceButtonChange, int nKeepButtons);
     static void ReleaseStatusObject(CPrinterStatus* pStatus) { delete pStatus; }
 
-    // The ink colour count of the model ("INKCOLORNUM" of the profile, default 4).
+    // The ink colour count of the model ("INKCOLORNUM" of the profile, default 4), read once per
+    // profile set.
     int InkColorNum() const;
 
 private:
     std::wstring m_strProfile;
     bool m_bHtmlViewer = false;
+    bool m_bTroubleShooting = true;
+    mutable std::optional<int> m_nInkColorNum;  // read on first use
 };
 
 }  // namespace pm

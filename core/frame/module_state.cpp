@@ -1,6 +1,7 @@
 #include "core/frame/module_state.h"
 
 #include "core/binding/bx_api.h"
+#include "core/frame/frame_session.h"
 
 namespace pm {
 

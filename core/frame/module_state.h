@@ -13,6 +13,7 @@
 namespace pm {
 
 class CBxApi;
+class CFrameSession;
 
 // The status channel the driver-side monitoring frame reads from, made by PrMonitoringStart and
 // filled by PrGetChannel.
@@ -48,6 +49,9 @@ struct ModuleState {
     std::unique_ptr<MonitorBuffer> pMonitorBuffer;
     // Uses of the library binding held by PrMonitoringStart until PrMonitoringEnd, one per start.
     std::vector<std::unique_ptr<CBxApi>> vecLibraryPins;
+    // What PrGetStatus keeps through a monitoring session; dropped by PrMonitoringStart and
+    // PrMonitoringEnd (frame_session.h).
+    std::unique_ptr<CFrameSession> pFrameSession;
 
     HINSTANCE ResourceModule() const { return hResourceOverride ? hResourceOverride : hResource; }
 };

@@ -8,6 +8,7 @@
 #include "core/binding/bx_api.h"
 #include "core/binding/device_id.h"
 #include "shared/fault_guard.h"
+#include "core/frame/frame_session.h"
 #include "core/frame/job_info_block.h"
 #include "core/decoding/printer_status.h"
 #include "core/decoding/status_info.h"
@@ -15,6 +16,7 @@
 #include "settings/com_status.h"
 #include "settings/notify_settings.h"
 #include "shared/install_info.h"
+#include "shared/reg_key.h"
 #include "shared/win_util.h"
 
 namespace pm {
@@ -53,6 +55,7 @@ const std::wstring& CMonitorFrame::AddressName() const {
 
 int CMonitorFrame::Attach(HWND hMonWnd, int nInfoResult) {
     CTraceScope trace(L"CMonitorFrame::Attach");
+    m_state.pFrameSession.reset();
     auto pPin = std::make_unique<CBxApi>();
     if (!pPin->IsEnable()) {
         trace.Write(L"Error : BXAPI is disable\n");
@@ -162,11 +165,25 @@ CMonitorFrame::Outcome CMonitorFrame::ReadReply(CBxApi& api, std::vector<BYTE>& 
     return Outcome::Reply;
 }
 
-void CMonitorFrame::DecidePopup(int nNotifyStatusNo, int& bPopup, int& bSoundPlay) const {
+CFrameSession& CMonitorFrame::Session() {
+    if (!m_state.pFrameSession || !m_state.pFrameSession->IsFor(m_state.baseInfo)) {
+        m_state.pFrameSession = std::make_unique<CFrameSession>(m_state.baseInfo);
+    }
+    return *m_state.pFrameSession;
+}
+
+void CMonitorFrame::DecidePopup(CFrameSession& session, int nNotifyStatusNo, int& bPopup, int& bSoundPlay) {
     NotifyFlags flags;
-    ReadNotifyFlags(m_state.baseInfo.PrinterName(), m_state.baseInfo.PortName(), nNotifyStatusNo, flags);
+    session.Entry().With(
+        [&](RegKey& key) { return ReadNotifyFlags(key, session.NotifyKey(), nNotifyStatusNo, flags) == 0; });
     bPopup = static_cast<int>(flags.dwNotify);
     bSoundPlay = static_cast<int>(flags.dwSound);
+}
+
+DWORD CMonitorFrame::ReadComStatus(CPrinterEntry& entry) {
+    DWORD dwComStatus = COMSTATUS_TAKEN;
+    entry.With([&](RegKey& key) { return TryReadComStatus(key, dwComStatus); });
+    return dwComStatus;
 }
 
 int CMonitorFrame::GetStatus(int iEnableGetStatusErr, int* pbPopup, int* pbSoundPlay, int* pbPrinting,
@@ -179,8 +196,14 @@ int CMonitorFrame::GetStatus(int iEnableGetStatusErr, int* pbPopup, int* pbSound
         return 1;
     }
     const CBaseInfo& info = m_state.baseInfo;
-    CStatusInfo statusInfo;
-    statusInfo.SetProfile(info.ProfileName().c_str());
+    // The decoder and the settings entry are kept for the session; what a call stores and reads
+    // under the entry it still stores and reads every time.
+    CFrameSession& session = Session();
+    CStatusInfo& statusInfo = session.Decoder();
+    CPrinterEntry& entry = session.Entry();
+    const auto writeComStatus = [&](DWORD dwComStatus) {
+        entry.With([&](RegKey& key) { return WriteComStatus(key, dwComStatus); });
+    };
 
     // The outputs are written once at the end; a null pointer is skipped.
     int bPopup = 0, bSoundPlay = 0, bPrinting = 0, nRealStatusNo = 0;
@@ -211,8 +234,9 @@ int CMonitorFrame::GetStatus(int iEnableGetStatusErr, int* pbPopup, int* pbSound
                 trace.Write(L"Communication error status : %d\n", pStatus->GetRealStatusNo());
                 outcome = Outcome::Failed;
             } else {
-                StoreStatusReply(info.PrinterName(), info.PortName(), vecReply.data(),
-                                 static_cast<DWORD>(vecReply.size()), buffer.dwChannel);
+                entry.With([&](RegKey& key) {
+                    return StoreStatusReply(key, vecReply.data(), static_cast<DWORD>(vecReply.size()), buffer.dwChannel);
+                });
                 nRealStatusNo = pStatus->GetRealStatusNo();
                 nSimpleStatusNo = pStatus->GetSimpleStatusNo();
                 bPrinting = pStatus->GetPrintingState();
@@ -224,7 +248,7 @@ int CMonitorFrame::GetStatus(int iEnableGetStatusErr, int* pbPopup, int* pbSound
                     return deliver(1);
                 }
                 m_state.nLastRealStatusNo = nRealStatusNo;
-                DecidePopup(nNotifyStatusNo, bPopup, bSoundPlay);
+                DecidePopup(session, nNotifyStatusNo, bPopup, bSoundPlay);
                 trace.Write(L"Popup : %d, SoundPlay : %d\n", bPopup, bSoundPlay);
                 return deliver(1);
             }
@@ -241,18 +265,18 @@ int CMonitorFrame::GetStatus(int iEnableGetStatusErr, int* pbPopup, int* pbSound
     if (bChannel) {
         if (statusInfo.CheckPrinterOffline(info.PrinterName())) {
             nSubstitute = STATUSNO_OFFLINE;
-            WriteComStatus(info.PrinterName(), info.PortName(), COMSTATUS_OFFLINE);
+            writeComStatus(COMSTATUS_OFFLINE);
         } else if (iEnableGetStatusErr > 0) {
             nSubstitute = STATUSNO_COMMUNICATION_ERROR;
-            WriteComStatus(info.PrinterName(), info.PortName(), COMSTATUS_ERROR_REPORTED);
+            writeComStatus(COMSTATUS_ERROR_REPORTED);
         } else {
-            WriteComStatus(info.PrinterName(), info.PortName(), COMSTATUS_ERROR_UNREPORTED);
+            writeComStatus(COMSTATUS_ERROR_UNREPORTED);
         }
-    } else if (ReadComStatus(info.PrinterName(), info.PortName()) == COMSTATUS_FOREIGN) {
+    } else if (ReadComStatus(entry) == COMSTATUS_FOREIGN) {
         nSubstitute = STATUSNO_COMSTATE_FOREIGN;
     } else if (statusInfo.CheckPrinterOffline(info.PrinterName())) {
         nSubstitute = STATUSNO_OFFLINE;
-        WriteComStatus(info.PrinterName(), info.PortName(), COMSTATUS_OFFLINE);
+        writeComStatus(COMSTATUS_OFFLINE);
     } else if (iEnableGetStatusErr > 0) {
         nSubstitute = STATUSNO_COMMUNICATION_ERROR;
     }
@@ -263,7 +287,7 @@ int CMonitorFrame::GetStatus(int iEnableGetStatusErr, int* pbPopup, int* pbSound
         return deliver(-1);
     }
     nSimpleStatusNo = pStatus->GetSimpleStatusNo();
-    DecidePopup(nSimpleStatusNo, bPopup, bSoundPlay);
+    DecidePopup(session, nSimpleStatusNo, bPopup, bSoundPlay);
     trace.Write(L"SimpleStatusNo : %d, Popup : %d, SoundPlay : %d\n", nSimpleStatusNo, bPopup, bSoundPlay);
     return deliver(1);
 }
@@ -312,6 +336,7 @@ int CMonitorFrame::GetTimerValue(unsigned long dwChannel, int* pnNetwork) {
 
 int CMonitorFrame::End() {
     CTraceScope trace(L"CMonitorFrame::End");
+    m_state.pFrameSession.reset();
     CBxApi api;
     if (!api.IsEnable()) {
         trace.Write(L"Error : BXAPI is disable\n");

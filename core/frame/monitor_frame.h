@@ -14,6 +14,9 @@
 
 namespace pm {
 
+class CFrameSession;
+class CPrinterEntry;
+
 class CMonitorFrame {
 public:
     explicit CMonitorFrame(ModuleState& state) : m_state(state) {}
@@ -45,8 +48,13 @@ private:
     const std::wstring& AddressName() const;
     // Step of GetStatus: the size query pair on the open channel; a reply goes to vecReply.
     Outcome ReadReply(CBxApi& api, std::vector<BYTE>& vecReply);
-    // The pop-up and sound flags of a notify status number.
-    void DecidePopup(int nNotifyStatusNo, int& bPopup, int& bSoundPlay) const;
+    // What PrGetStatus keeps for the identity now stored (made anew for another identity).
+    CFrameSession& Session();
+    // The pop-up and sound flags of a notify status number, from the printer's settings entry
+    // (both 0 when it has none).
+    static void DecidePopup(CFrameSession& session, int nNotifyStatusNo, int& bPopup, int& bSoundPlay);
+    // "ComStatus" of the printer's settings entry (COMSTATUS_TAKEN when it has none or no value).
+    static DWORD ReadComStatus(CPrinterEntry& entry);
 
     ModuleState& m_state;
 };

@@ -750,6 +750,9 @@ int __cdecl BXReceive(int handle, void* buf, unsigned long* size, unsigned long 
     if (!pChannel) {
         return kResultBadHandle;
     }
+    // A cancel counts from the moment the receive is counted (a waiter may see the count and
+    // cancel at once); one that came before the call is not for it.
+    ResetEvent(pChannel->m_hCancel.Get());
     {
         CSimShared::CLock lock(sim.Shared());
         if (!lock.Locked()) {
@@ -767,7 +770,6 @@ int __cdecl BXReceive(int handle, void* buf, unsigned long* size, unsigned long 
         return AnswerSizePair(vecPayload, buf, size, static_cast<int>(vecPayload.size()), false);
     }
     // Wait for the next answer to be due, at most the time-out, unless the receive is cancelled.
-    ResetEvent(pChannel->m_hCancel.Get());
     const ULONGLONG qwDeadline = GetTickCount64() + std::min<unsigned long>(timeoutMs, kMaxWaitMs);
     for (;;) {
         const ULONGLONG qwNow = GetTickCount64();

@@ -126,6 +126,12 @@ void CJobControl::Reset() {
     state.servicePid = dwPid;
 }
 
+void CJobControl::LimitClockStep(uint32_t dwMaxMs) {
+    if (!IsOpen()) return;
+    CJobShared::CLock lock(*m_pShared);
+    if (lock.Locked()) m_pShared->State()->maxAdvanceMs = dwMaxMs;
+}
+
 uint32_t CJobControl::PutJob(const SimJob& job) {
     if (!IsOpen()) return 0;
     CJobShared::CLock lock(*m_pShared);
@@ -152,7 +158,7 @@ uint32_t CJobControl::PutJob(const SimJob& job) {
     pSlot->lastTickMs = GetTickCount64();
     pSlot->waitFlags = pSlot->stepCount > 0 ? pSlot->steps[0].raiseWait : 0;
     pSlot->waitRaisedAtMs = pSlot->lastTickMs;
-    pSlot->paused = pSlot->deleted = pSlot->ended = 0;
+    pSlot->paused = pSlot->deleted = pSlot->ended = pSlot->started = 0;
     pSlot->startProgressCount = pSlot->endProgressCount = 0;
     return pSlot->meterJobId;
 }

@@ -67,10 +67,14 @@ public:
     std::wstring InstanceName() const;
     std::wstring StateFilePath() const;
 
-    // No jobs, no meters, no faults, counts and logs cleared, hung calls released.
+    // No jobs, no meters, no faults, counts and logs cleared, hung calls released, no clock limit.
     void Reset();
+    // From now on a job's script moves on by at most dwMaxMs between two looks at it (0: with
+    // the time that passed, however long).
+    void LimitClockStep(uint32_t dwMaxMs);
 
-    // Adds a job (its script starts now) and gives its meter job ID, or 0 when all places are taken.
+    // Adds a job (its script starts with the next call of the interface) and gives its meter job
+    // ID, or 0 when all places are taken.
     // A job of the same Windows job ID on the same printer is replaced.
     uint32_t PutJob(const SimJob& job);
     bool RemoveJob(uint32_t dwWindowsJobId);

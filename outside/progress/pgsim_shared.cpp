@@ -1,7 +1,5 @@
 #include "outside/progress/pgsim_shared.h"
 
-#include <shlobj.h>
-
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
@@ -9,16 +7,7 @@
 namespace pgsim {
 namespace {
 
-constexpr DWORD kLockTimeoutMs = 10000;
 constexpr DWORD kHangSliceMs = 20;
-
-std::wstring CommonAppDataFolder() {
-    wchar_t szPath[MAX_PATH] = {};
-    if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, szPath))) {
-        return szPath;
-    }
-    return L"C:\\ProgramData";
-}
 
 bool SamePrinter(const wchar_t* pszA, const wchar_t* pszB) {
     return _wcsicmp(LocalPrinterName(pszA).c_str(), LocalPrinterName(pszB).c_str()) == 0;
@@ -53,17 +42,6 @@ std::wstring LocalPrinterName(const wchar_t* pszPrinterName) {
     return strName;
 }
 
-CJobShared::CLock::CLock(const CJobShared& shared) : m_hMutex(shared.m_hMutex.Get()) {
-    if (m_hMutex != nullptr) {
-        const DWORD dwWait = WaitForSingleObject(m_hMutex, kLockTimeoutMs);
-        m_bLocked = dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED;
-    }
-}
-
-CJobShared::CLock::~CLock() {
-    if (m_bLocked) ReleaseMutex(m_hMutex);
-}
-
 void CJobShared::Clear(SharedJobState& state) {
     std::memset(static_cast<void*>(&state), 0, sizeof(state));
     std::memcpy(state.magic, kSharedMagic, sizeof(kSharedMagic));
@@ -77,35 +55,24 @@ void CJobShared::Clear(SharedJobState& state) {
 bool CJobShared::Open(const wchar_t* pszInstance) {
     if (IsOpen()) return true;
     m_strInstance = sim::SimInstanceName(pszInstance);
-    m_hMutex.Reset(CreateMutexW(nullptr, FALSE, JobObjectName(m_strInstance, L"Lock").c_str()));
-    if (!m_hMutex.Valid()) return false;
-
-    CLock lock(*this);
-    if (!lock.Locked()) return false;
-    const std::wstring strFolder = CommonAppDataFolder() + L"\\PmSim";
-    CreateDirectoryW(strFolder.c_str(), nullptr);
-    m_strFilePath = strFolder + L"\\" + m_strInstance + L".jobs";
-    m_hFile.Reset(CreateFileW(m_strFilePath.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!m_hFile.Valid()) return false;
-    m_hMapping.Reset(CreateFileMappingW(m_hFile.Get(), nullptr, PAGE_READWRITE, 0, sizeof(SharedJobState),
-                                        JobObjectName(m_strInstance, L"State").c_str()));
-    if (!m_hMapping.Valid()) return false;
-    m_view.Reset(MapViewOfFile(m_hMapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedJobState)));
-    if (m_view.Get() == nullptr) return false;
-    auto* pState = static_cast<SharedJobState*>(m_view.Get());
-    if (std::memcmp(pState->magic, kSharedMagic, sizeof(kSharedMagic)) != 0 || pState->version != kSharedVersion ||
-        pState->totalSize != sizeof(SharedJobState)) {
-        Clear(*pState);
+    const auto prepare = [](void* pView) {
+        auto* pState = static_cast<SharedJobState*>(pView);
+        if (std::memcmp(pState->magic, kSharedMagic, sizeof(kSharedMagic)) != 0 ||
+            pState->version != kSharedVersion || pState->totalSize != sizeof(SharedJobState)) {
+            Clear(*pState);
+        }
+    };
+    if (!m_file.Open(L"Local\\PmPgSim_" + m_strInstance, m_strInstance + L".jobs", sizeof(SharedJobState), prepare)) {
+        return false;
     }
-    m_pState = pState;
+    m_pState = static_cast<SharedJobState*>(m_file.View());
     return true;
 }
 
-void AdvanceJob(SimJob& job, uint64_t qwNowMs, bool bPrinting) {
+void AdvanceJob(SimJob& job, uint64_t qwNowMs, bool bPrinting, uint32_t dwMaxAdvanceMs) {
     if (!IsLive(job)) return;
-    const uint64_t qwElapsed = qwNowMs >= job.lastTickMs ? qwNowMs - job.lastTickMs : 0;
+    uint64_t qwElapsed = (job.started != 0 && qwNowMs >= job.lastTickMs) ? qwNowMs - job.lastTickMs : 0;
+    if (dwMaxAdvanceMs != 0) qwElapsed = std::min<uint64_t>(qwElapsed, dwMaxAdvanceMs);
     job.lastTickMs = qwNowMs;
     if (job.deleted != 0) {
         if (qwNowMs - job.deletedAtMs >= job.deleteLingerMs) job.ended = 1;
@@ -138,11 +105,17 @@ void AdvanceJob(SimJob& job, uint64_t qwNowMs, bool bPrinting) {
     }
 }
 
-void AdvanceJobs(SharedJobState& state, uint64_t qwNowMs) {
+void AdvanceJobs(SharedJobState& state, uint64_t qwNowMs, bool bInterface) {
     SimJob* apOrder[kMaxJobs] = {};
     size_t nCount = 0;
     for (SimJob& job : state.jobs) {
-        if (IsLive(job)) apOrder[nCount++] = &job;
+        if (!IsLive(job)) continue;
+        apOrder[nCount++] = &job;
+        if (bInterface && job.started == 0) {
+            job.started = 1;
+            job.lastTickMs = qwNowMs;
+            if (job.waitFlags != 0) job.waitRaisedAtMs = qwNowMs;
+        }
     }
     std::sort(apOrder, apOrder + nCount, [](const SimJob* a, const SimJob* b) { return a->sequence < b->sequence; });
     for (size_t i = 0; i < nCount; ++i) {
@@ -150,7 +123,7 @@ void AdvanceJobs(SharedJobState& state, uint64_t qwNowMs) {
         for (size_t j = 0; j < i && !bAhead; ++j) {
             bAhead = IsLive(*apOrder[j]) && SamePrinter(apOrder[j]->printerName, apOrder[i]->printerName);
         }
-        AdvanceJob(*apOrder[i], qwNowMs, !bAhead);
+        AdvanceJob(*apOrder[i], qwNowMs, !bAhead, state.maxAdvanceMs);
     }
 }
 
@@ -233,7 +206,7 @@ SimSession* CJobEngine::FindSession(uint32_t hMeter) {
 }
 
 SimJob* CJobEngine::FindLiveJob(const SimSession& session, uint32_t dwMeterJobId, uint64_t qwNow) {
-    AdvanceJobs(*m_shared.State(), qwNow);
+    AdvanceJobs(*m_shared.State(), qwNow, true);
     for (SimJob& job : m_shared.State()->jobs) {
         if (job.meterJobId == dwMeterJobId && IsLive(job) && SamePrinter(job.printerName, session.printerName)) {
             return &job;
@@ -256,7 +229,7 @@ uint32_t CJobEngine::OpenMeter(const wchar_t* pszPrinterName, const wchar_t* psz
     state.lastOpen.windowsJobId = dwJobId;
     state.lastOpen.dataSize = dwDataSize;
 
-    AdvanceJobs(state, GetTickCount64());
+    AdvanceJobs(state, GetTickCount64(), true);
     bool bFound = false;
     for (SimJob& job : state.jobs) {
         if (IsLive(job) && job.windowsJobId == dwJobId && SamePrinter(job.printerName, pszPrinterName)) bFound = true;
@@ -287,7 +260,7 @@ uint32_t CJobEngine::TestMeter(uint32_t hMeter) {
     CJobShared::CLock lock(m_shared);
     SimSession* pSession = lock.Locked() ? FindSession(hMeter) : nullptr;
     if (pSession == nullptr) return 0;
-    AdvanceJobs(*m_shared.State(), GetTickCount64());
+    AdvanceJobs(*m_shared.State(), GetTickCount64(), true);
     for (SimJob& job : m_shared.State()->jobs) {
         if (IsLive(job) && SamePrinter(job.printerName, pSession->printerName)) return 1;
     }
@@ -299,7 +272,7 @@ uint32_t CJobEngine::CurrentJob(uint32_t hMeter) {
     CJobShared::CLock lock(m_shared);
     SimSession* pSession = lock.Locked() ? FindSession(hMeter) : nullptr;
     if (pSession == nullptr) return 0;
-    AdvanceJobs(*m_shared.State(), GetTickCount64());
+    AdvanceJobs(*m_shared.State(), GetTickCount64(), true);
     const SimJob* pOldest = nullptr;
     for (SimJob& job : m_shared.State()->jobs) {
         if (IsLive(job) && SamePrinter(job.printerName, pSession->printerName) &&

@@ -4,12 +4,15 @@
 //
 // Each instance (PMSIM_INSTANCE, "default" when unset, as for the simulated printer) has
 //   - a file "<common application data>\PmSim\<instance>.jobs" mapped by every process under the
-//     name "Local\PmPgSim_<instance>_State": the jobs, their scripts and where they stand, the
+//     name "Local\PmPgSim_<instance>_State" (sim::CSharedStateFile): the jobs, their scripts and where they stand, the
 //     meters opened, the faults set, call counts and the log of SetJobInfo calls;
 //   - a mutex "Local\PmPgSim_<instance>_Lock" held only while the state is read or changed (never
 //     while a delayed or hung call waits).
-// A job's script runs on its own clock, which only moves while the job is neither paused nor
-// waiting; the state is brought up to date whenever it is read.
+// A job's script runs on its own clock, which starts with the first call of the interface after
+// the job was put (a slow start of the meter skips nothing) and only moves while the job is
+// neither paused nor waiting; the state is brought up to date whenever it is read. With a limit
+// set (CJobControl::LimitClockStep) the clock moves on by at most that much between two looks,
+// so that a reader held up on a busy machine still sees every step.
 #pragma once
 
 #include <windows.h>
@@ -23,7 +26,7 @@
 namespace pgsim {
 
 constexpr char kSharedMagic[8] = {'P', 'M', 'P', 'G', 'S', 'I', 'M', '1'};
-constexpr uint32_t kSharedVersion = 2;
+constexpr uint32_t kSharedVersion = 3;
 
 struct SharedJobState {
     char magic[8];
@@ -45,24 +48,17 @@ struct SharedJobState {
     LoadRecord lastLoad;
     uint32_t servicePid;                // the remote service while it listens, else 0
     uint32_t serviceRegistered;         // 1 once its local endpoint is in the endpoint mapper
-    uint8_t spare[4096];
+    uint32_t maxAdvanceMs;              // 0, or how far a job's script moves on at most between two looks
+    uint8_t spare[4092];
 };
 static_assert(std::is_trivially_copyable_v<SharedJobState>);
 
 // Opens (creating when needed) the shared state of one instance.
 class CJobShared {
 public:
-    class CLock {
+    class CLock : public sim::CSharedStateFile::CLock {
     public:
-        explicit CLock(const CJobShared& shared);
-        ~CLock();
-        CLock(const CLock&) = delete;
-        CLock& operator=(const CLock&) = delete;
-        bool Locked() const { return m_bLocked; }
-
-    private:
-        HANDLE m_hMutex;
-        bool m_bLocked = false;
+        explicit CLock(const CJobShared& shared) : sim::CSharedStateFile::CLock(shared.m_file) {}
     };
 
     CJobShared() = default;
@@ -73,17 +69,13 @@ public:
     bool IsOpen() const { return m_pState != nullptr; }
     SharedJobState* State() const { return m_pState; }
     const std::wstring& Instance() const { return m_strInstance; }
-    const std::wstring& FilePath() const { return m_strFilePath; }
+    const std::wstring& FilePath() const { return m_file.FilePath(); }
 
     static void Clear(SharedJobState& state);
 
 private:
     std::wstring m_strInstance;
-    std::wstring m_strFilePath;
-    sim::CSimHandle m_hMutex;
-    sim::CSimHandle m_hFile;
-    sim::CSimHandle m_hMapping;
-    sim::CSimView m_view;
+    sim::CSharedStateFile m_file;
     SharedJobState* m_pState = nullptr;
 };
 
@@ -94,10 +86,12 @@ std::wstring JobObjectName(const std::wstring& strInstance, const wchar_t* pszWh
 std::wstring LocalPrinterName(const wchar_t* pszPrinterName);
 
 // Brings a job up to date at the tick count `qwNowMs`: its clock, its steps, a deletion's end.
-// bPrinting: whether the job is the one its printer prints now (else its clock stands).
-void AdvanceJob(SimJob& job, uint64_t qwNowMs, bool bPrinting);
-// Brings every job up to date; on each printer only the oldest live job prints.
-void AdvanceJobs(SharedJobState& state, uint64_t qwNowMs);
+// bPrinting: whether the job is the one its printer prints now (else its clock stands);
+// dwMaxAdvanceMs: 0, or how far the clock may move on in this one look.
+void AdvanceJob(SimJob& job, uint64_t qwNowMs, bool bPrinting, uint32_t dwMaxAdvanceMs);
+// Brings every job up to date; on each printer only the oldest live job prints. A look through
+// the interface (bInterface) first starts the clocks of jobs put since.
+void AdvanceJobs(SharedJobState& state, uint64_t qwNowMs, bool bInterface = false);
 // The item-101 status of a job as the component reports it.
 uint32_t ReportedStatus(const SimJob& job);
 // Bytes a SetJobInfo of the item carries in direct mode (4 for unknown items).

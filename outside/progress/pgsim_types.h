@@ -103,6 +103,7 @@ struct SimJob {
     uint32_t startProgressCount;
     uint32_t endProgressCount;
     uint32_t lastCommand;       // item 201 as last set
+    uint32_t started;           // 0 until the interface first looked at the job: its script stands till then
 };
 
 // A meter opened with Open, until Close.

@@ -43,15 +43,22 @@ bool CopyFileIfChanged(const std::wstring& strFrom, const std::wstring& strTo) {
 }
 
 std::wstring InstalledDriverDir(const std::wstring& strDriverName) {
-    DWORD dwNeeded = 0, dwCount = 0;
-    ::EnumPrinterDriversW(nullptr, nullptr, 3, nullptr, 0, &dwNeeded, &dwCount);
-    if (dwNeeded == 0) return {};
-    std::vector<BYTE> buf(dwNeeded);
-    if (!::EnumPrinterDriversW(nullptr, nullptr, 3, buf.data(), dwNeeded, &dwNeeded, &dwCount)) return {};
-    const DRIVER_INFO_3W* pInfo = reinterpret_cast<const DRIVER_INFO_3W*>(buf.data());
-    for (DWORD i = 0; i < dwCount; ++i) {
-        if (pInfo[i].pName && strDriverName == pInfo[i].pName && pInfo[i].pDriverPath) {
-            return FolderOf(pInfo[i].pDriverPath);
+    // The spooler lists its drivers key by key: while another program adds or removes a driver the
+    // list can grow between the two calls, or skip an entry. Asked again a few times, it settles.
+    constexpr int kTries = 20;
+    constexpr DWORD kRetryMs = 50;
+    for (int nTry = 0; nTry < kTries; ++nTry) {
+        if (nTry > 0) ::Sleep(kRetryMs);
+        DWORD dwNeeded = 0, dwCount = 0;
+        ::EnumPrinterDriversW(nullptr, nullptr, 3, nullptr, 0, &dwNeeded, &dwCount);
+        if (dwNeeded == 0) continue;
+        std::vector<BYTE> buf(dwNeeded);
+        if (!::EnumPrinterDriversW(nullptr, nullptr, 3, buf.data(), dwNeeded, &dwNeeded, &dwCount)) continue;
+        const DRIVER_INFO_3W* pInfo = reinterpret_cast<const DRIVER_INFO_3W*>(buf.data());
+        for (DWORD i = 0; i < dwCount; ++i) {
+            if (pInfo[i].pName && strDriverName == pInfo[i].pName && pInfo[i].pDriverPath) {
+                return FolderOf(pInfo[i].pDriverPath);
+            }
         }
     }
     return {};

@@ -68,7 +68,7 @@ std::wstring SimInstanceName(const wchar_t* instance)
     return strName;
 }
 
-CSimShared::CLock::CLock(const CSimShared& shared) : m_hMutex(shared.m_hMutex.Get())
+CSharedStateFile::CLock::CLock(const CSharedStateFile& file) : m_hMutex(file.m_hMutex.Get())
 {
     if (m_hMutex != nullptr) {
         const DWORD dwWait = WaitForSingleObject(m_hMutex, kLockTimeoutMs);
@@ -77,11 +77,48 @@ CSimShared::CLock::CLock(const CSimShared& shared) : m_hMutex(shared.m_hMutex.Ge
     }
 }
 
-CSimShared::CLock::~CLock()
+CSharedStateFile::CLock::~CLock()
 {
     if (m_bLocked) {
         ReleaseMutex(m_hMutex);
     }
+}
+
+bool CSharedStateFile::Open(const std::wstring& strObjectPrefix, const std::wstring& strFileName, size_t nSize,
+                            void (*pfnPrepare)(void* pView))
+{
+    if (IsOpen()) {
+        return true;
+    }
+    m_hMutex.Reset(CreateMutexW(nullptr, FALSE, (strObjectPrefix + L"_Lock").c_str()));
+    if (!m_hMutex.Valid()) {
+        return false;
+    }
+    CLock lock(*this);
+    if (!lock.Locked()) {
+        return false;
+    }
+    const std::wstring strFolder = CommonAppDataFolder() + L"\\PmSim";
+    CreateDirectoryW(strFolder.c_str(), nullptr);
+    m_strFilePath = strFolder + L"\\" + strFileName;
+    m_hFile.Reset(CreateFileW(m_strFilePath.c_str(), GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!m_hFile.Valid()) {
+        return false;
+    }
+    m_hMapping.Reset(CreateFileMappingW(m_hFile.Get(), nullptr, PAGE_READWRITE, 0, static_cast<DWORD>(nSize),
+                                        (strObjectPrefix + L"_State").c_str()));
+    if (!m_hMapping.Valid()) {
+        return false;
+    }
+    void* pView = MapViewOfFile(m_hMapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, nSize);
+    if (pView == nullptr) {
+        return false;
+    }
+    pfnPrepare(pView);
+    m_view.Reset(pView);
+    return true;
 }
 
 void CSimShared::Clear(SharedState& state)
@@ -100,43 +137,21 @@ bool CSimShared::Open(const wchar_t* instance)
     }
     m_strInstance = SimInstanceName(instance);
     const std::wstring strPrefix = L"Local\\PmSim_" + m_strInstance;
-
-    m_hMutex.Reset(CreateMutexW(nullptr, FALSE, (strPrefix + L"_Lock").c_str()));
     m_hHang.Reset(CreateEventW(nullptr, TRUE, TRUE, (strPrefix + L"_Hang").c_str()));
-    if (!m_hMutex.Valid() || !m_hHang.Valid()) {
+    if (!m_hHang.Valid()) {
         return false;
     }
-
-    // The file is created and its content checked under the mutex, so that two processes that
-    // start together agree on one state.
-    CLock lock(*this);
-    if (!lock.Locked()) {
+    const auto prepare = [](void* pView) {
+        auto* pState = static_cast<SharedState*>(pView);
+        if (std::memcmp(pState->magic, kSharedMagic, sizeof(kSharedMagic)) != 0 ||
+            pState->version != kSharedVersion || pState->totalSize != sizeof(SharedState)) {
+            Clear(*pState);
+        }
+    };
+    if (!m_file.Open(strPrefix, m_strInstance + L".state", sizeof(SharedState), prepare)) {
         return false;
     }
-    const std::wstring strFolder = CommonAppDataFolder() + L"\\PmSim";
-    CreateDirectoryW(strFolder.c_str(), nullptr);
-    m_strFilePath = strFolder + L"\\" + m_strInstance + L".state";
-    m_hFile.Reset(CreateFileW(m_strFilePath.c_str(), GENERIC_READ | GENERIC_WRITE,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!m_hFile.Valid()) {
-        return false;
-    }
-    m_hMapping.Reset(CreateFileMappingW(m_hFile.Get(), nullptr, PAGE_READWRITE, 0, sizeof(SharedState),
-                                        (strPrefix + L"_State").c_str()));
-    if (!m_hMapping.Valid()) {
-        return false;
-    }
-    m_view.Reset(MapViewOfFile(m_hMapping.Get(), FILE_MAP_ALL_ACCESS, 0, 0, sizeof(SharedState)));
-    if (m_view.Get() == nullptr) {
-        return false;
-    }
-    auto* pState = static_cast<SharedState*>(m_view.Get());
-    if (std::memcmp(pState->magic, kSharedMagic, sizeof(kSharedMagic)) != 0 || pState->version != kSharedVersion ||
-        pState->totalSize != sizeof(SharedState)) {
-        Clear(*pState);
-    }
-    m_pState = pState;
+    m_pState = static_cast<SharedState*>(m_file.View());
     return true;
 }
 

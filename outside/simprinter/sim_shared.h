@@ -2,8 +2,8 @@
 //
 // Each instance (named by the environment variable PMSIM_INSTANCE, "default" when unset) has
 //   - a file "<common application data>\PmSim\<instance>.state" mapped by every process under the
-//     name "Local\PmSim_<instance>_State"; being file-backed, the state outlives the processes, so
-//     a script can set it with pmsim and a later program sees it;
+//     name "Local\PmSim_<instance>_State" (CSharedStateFile); being file-backed, the state outlives
+//     the processes, so a script can set it with pmsim and a later program sees it;
 //   - a mutex "Local\PmSim_<instance>_Lock" held only while the state is read or changed;
 //   - a manual-reset event "Local\PmSim_<instance>_Hang", reset when a hang fault is set and set by
 //     ReleaseHang; hung calls also watch the release counter in the state, so a release is not lost
@@ -116,14 +116,17 @@ private:
     void* m_pView = nullptr;
 };
 
-// Opens (creating when needed) the shared state of one instance.
-class CSimShared {
+// A state record that every process of a simulator instance maps from one file of the
+// simulator's folder ("<common application data>\PmSim\<file name>"), so that it outlives the
+// processes, under one object name, with a named mutex held only while the record is read or
+// changed. Used by the simulated printer and by the simulated print jobs.
+class CSharedStateFile {
 public:
-    // Holds the instance mutex for the lifetime of the object. Locked() is false when the mutex
-    // could not be had within 10 s.
+    // Holds the mutex for the lifetime of the object. Locked() is false when the mutex could not
+    // be had within 10 s.
     class CLock {
     public:
-        explicit CLock(const CSimShared& shared);
+        explicit CLock(const CSharedStateFile& file);
         ~CLock();
         CLock(const CLock&) = delete;
         CLock& operator=(const CLock&) = delete;
@@ -132,6 +135,38 @@ public:
     private:
         HANDLE m_hMutex;
         bool m_bLocked = false;
+    };
+
+    CSharedStateFile() = default;
+    CSharedStateFile(const CSharedStateFile&) = delete;
+    CSharedStateFile& operator=(const CSharedStateFile&) = delete;
+
+    // Maps nSize bytes of the file strFileName under the name strObjectPrefix + "_State", with
+    // the mutex strObjectPrefix + "_Lock". fnPrepare runs on the view under the mutex before the
+    // record is handed out (to clear one of another layout), so that processes that start
+    // together agree on one record. False when any step fails.
+    bool Open(const std::wstring& strObjectPrefix, const std::wstring& strFileName, size_t nSize,
+              void (*pfnPrepare)(void* pView));
+    bool IsOpen() const { return m_view.Get() != nullptr; }
+    void* View() const { return m_view.Get(); }
+    const std::wstring& FilePath() const { return m_strFilePath; }
+
+private:
+    std::wstring m_strFilePath;
+    CSimHandle m_hMutex;
+    CSimHandle m_hFile;
+    CSimHandle m_hMapping;
+    CSimView m_view;
+};
+
+// Opens (creating when needed) the shared state of one instance.
+class CSimShared {
+public:
+    // Holds the instance mutex for the lifetime of the object. Locked() is false when the mutex
+    // could not be had within 10 s.
+    class CLock : public CSharedStateFile::CLock {
+    public:
+        explicit CLock(const CSimShared& shared) : CSharedStateFile::CLock(shared.m_file) {}
     };
 
     CSimShared() = default;
@@ -145,19 +180,15 @@ public:
     SharedState* State() const { return m_pState; }
     HANDLE HangEvent() const { return m_hHang.Get(); }
     const std::wstring& Instance() const { return m_strInstance; }
-    const std::wstring& FilePath() const { return m_strFilePath; }
+    const std::wstring& FilePath() const { return m_file.FilePath(); }
 
     // Initialises a header-only state: no printers, no faults, counts 0.
     static void Clear(SharedState& state);
 
 private:
     std::wstring m_strInstance;
-    std::wstring m_strFilePath;
-    CSimHandle m_hMutex;
     CSimHandle m_hHang;
-    CSimHandle m_hFile;
-    CSimHandle m_hMapping;
-    CSimView m_view;
+    CSharedStateFile m_file;
     SharedState* m_pState = nullptr;
 };
 

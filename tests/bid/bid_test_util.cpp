@@ -2,6 +2,8 @@
 
 #include <winspool.h>
 
+#include <algorithm>
+
 #include "outside/sample/sample_install.h"
 #include "shared/win_util.h"
 #include "tests/support/test_support.h"
@@ -246,38 +248,21 @@ LRESULT CALLBACK CMessageSink::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPAR
     return ::DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
 
-void CMessageSink::Pump(DWORD dwMs) {
-    const ULONGLONG ullEnd = ::GetTickCount64() + dwMs;
-    for (;;) {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        const ULONGLONG ullNow = ::GetTickCount64();
-        if (ullNow >= ullEnd) return;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(ullEnd - ullNow), QS_ALLINPUT);
-    }
-}
+void CMessageSink::Pump(DWORD dwMs) { pmtest::WaitUntil([] { return false; }, dwMs, pmtest::WaitPump::Messages); }
 
 bool CMessageSink::WaitFor(UINT uMsg, DWORD dwTimeoutMs, Message* pMessage) {
-    const ULONGLONG ullEnd = ::GetTickCount64() + dwTimeoutMs;
-    for (;;) {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        for (auto it = m_vecMessages.begin(); it != m_vecMessages.end(); ++it) {
-            if (it->uMsg != uMsg) continue;
-            if (pMessage != nullptr) *pMessage = *it;
-            m_vecMessages.erase(it);
-            return true;
-        }
-        const ULONGLONG ullNow = ::GetTickCount64();
-        if (ullNow >= ullEnd) return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(ullEnd - ullNow), QS_ALLINPUT);
-    }
+    auto it = m_vecMessages.end();
+    pmtest::WaitUntil(
+        [&] {
+            it = std::find_if(m_vecMessages.begin(), m_vecMessages.end(),
+                              [&](const Message& message) { return message.uMsg == uMsg; });
+            return it != m_vecMessages.end();
+        },
+        dwTimeoutMs, pmtest::WaitPump::Messages);
+    if (it == m_vecMessages.end()) return false;
+    if (pMessage != nullptr) *pMessage = *it;
+    m_vecMessages.erase(it);
+    return true;
 }
 
 }  // namespace bidtest

@@ -17,7 +17,7 @@ namespace {
 using namespace bidtest;
 
 constexpr UINT kTestMsg = WM_APP + 7;
-constexpr DWORD kWaitMs = 10000;
+using pmtest::kWaitMs;
 
 // What the stand-in logs for a call with the test driver.
 std::wstring Call(const wchar_t* pszEntry, const wchar_t* pszFlag = nullptr) {
@@ -200,16 +200,19 @@ TEST_F(AgentControlTest, ControlRequests) {
 }
 
 TEST_F(AgentControlTest, AWorkerWaitsForThePreviousOne) {
+    constexpr DWORD kDelayMs = 2000;  // far longer than a busy machine takes to start a worker
     UseAgent("VKSAGENT.DLL");
-    SetAgent(L"Delay", 300);
+    SetAgent(L"Delay", kDelayMs);
     CMessageSink sink;
     pm::CAgentControl agent;
     ASSERT_TRUE(agent.Bind(kDriver, kPrinter));
     const ULONGLONG ullStart = ::GetTickCount64();
     ASSERT_EQ(agent.Control(pm::SAGENT_REQUEST_INSTALL, sink.Handle(), kTestMsg), 0);
-    EXPECT_LT(::GetTickCount64() - ullStart, 250u) << "the first request does not block";
+    MSG msg = {};
+    EXPECT_FALSE(::PeekMessageW(&msg, sink.Handle(), kTestMsg, kTestMsg, PM_NOREMOVE))
+        << "the first request does not block: its worker is still in the library";
     ASSERT_EQ(agent.Control(pm::SAGENT_REQUEST_UNINSTALL, sink.Handle(), kTestMsg + 1), 0);
-    EXPECT_GE(::GetTickCount64() - ullStart, 290u) << "the second request waited for the first worker";
+    EXPECT_GE(::GetTickCount64() - ullStart, kDelayMs - 10) << "the second request waited for the first worker";
 
     CMessageSink::Message first = {}, second = {};
     ASSERT_TRUE(sink.WaitFor(kTestMsg, kWaitMs, &first));
@@ -229,15 +232,16 @@ TEST_F(AgentControlTest, DestructionWhileAWorkerRunsIsSafe) {
         const HWND hWnd = pSink->Handle();
         auto pAgent = std::make_unique<pm::CAgentControl>();
         ASSERT_TRUE(pAgent->Bind(kDriver, kPrinter));
-        ASSERT_EQ(pAgent->Control(pm::SAGENT_REQUEST_RUN, hWnd, pm::WM_AGENTRESULT), 0);
-        ::Sleep(100);  // the worker is inside InstallSAgent now
         const ULONGLONG ullStart = ::GetTickCount64();
+        ASSERT_EQ(pAgent->Control(pm::SAGENT_REQUEST_RUN, hWnd, pm::WM_AGENTRESULT), 0);
+        // The worker is inside InstallSAgent now, for 600 ms.
+        ASSERT_TRUE(pmtest::WaitUntil([] { return AgentCalls() == Call(L"InstallSAgent"); }));
         if (bUnbind) {
             pAgent->Unbind();
         } else {
             pAgent.reset();
         }
-        EXPECT_GE(::GetTickCount64() - ullStart, 300u) << "the worker was waited for";
+        EXPECT_GE(::GetTickCount64() - ullStart, 590u) << "the worker was waited for";
         EXPECT_FALSE(AgentLoaded()) << "the library is released after the worker ended";
         EXPECT_EQ(AgentCalls(), Call(L"InstallSAgent") + Call(L"CheckSAgent") + Call(L"StartSAgent", L"1"))
             << "the request ran to its end";

@@ -37,15 +37,13 @@ void CDeliveries::Callback(pm::CBxCmdChnl*, void* pUser, UINT uMsg, WPARAM wPara
 }
 
 std::vector<CDeliveries::Delivery> CDeliveries::WaitFor(size_t nCount, DWORD dwMs) {
-    const uint64_t qwEnd = NowMs() + dwMs;
-    while (NowMs() < qwEnd) {
-        {
-            std::lock_guard<std::mutex> hold(m_lock);
-            if (m_vecDeliveries.size() >= nCount) return m_vecDeliveries;
-        }
-        ::Sleep(5);
-    }
+    pmtest::WaitUntil([&] { return Count() >= nCount; }, dwMs);
     return All();
+}
+
+size_t CDeliveries::Count() {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_vecDeliveries.size();
 }
 
 std::vector<CDeliveries::Delivery> CDeliveries::All() {
@@ -69,8 +67,6 @@ bool CDeliveries::HadLateDelivery() {
     std::lock_guard<std::mutex> hold(m_lock);
     return m_bLate;
 }
-
-uint64_t NowMs() { return ::GetTickCount64(); }
 
 pmtest::CTestDriver* CommandTest::s_pDriver = nullptr;
 pmtest::CTestPrinter* CommandTest::s_pPrinter = nullptr;

@@ -51,8 +51,9 @@ public:
     };
     static void Callback(pm::CBxCmdChnl* pChannel, void* pUser, UINT uMsg, WPARAM wParam, LPARAM lParam);
     // Waits until at least nCount arrived (at most dwMs) and returns all so far.
-    std::vector<Delivery> WaitFor(size_t nCount, DWORD dwMs = 5000);
+    std::vector<Delivery> WaitFor(size_t nCount, DWORD dwMs = pmtest::kWaitMs);
     std::vector<Delivery> All();
+    size_t Count();
     // From now on any delivery is late (the owner has ended the thread).
     void Close();
     bool HadLateDelivery();
@@ -67,9 +68,7 @@ private:
 };
 
 using pmtest::CTraceCapture;
-
-// Milliseconds since some fixed moment.
-uint64_t NowMs();
+using pmtest::NowMs;
 
 class CommandTest : public ::testing::Test {
 protected:

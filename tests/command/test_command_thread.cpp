@@ -89,12 +89,8 @@ TEST_F(CommandThreadTest, RepliesArePostedToAWindow) {
         ASSERT_EQ(channel.AddPeRequest(), 1);
         ASSERT_EQ(channel.StartBlockingThread(hWnd, kCommandCandidates, sizeof(kCommandCandidates), kPassMs), 1);
         MSG msg = {};
-        bool bGot = false;
-        for (const uint64_t qwEnd = NowMs() + 5000; !bGot && NowMs() < qwEnd;) {
-            bGot = ::PeekMessageW(&msg, hWnd, pm::WM_BXSENDREV, pm::WM_BXSENDREV, PM_REMOVE) != FALSE;
-            if (!bGot) ::Sleep(5);
-        }
-        ASSERT_TRUE(bGot);
+        ASSERT_TRUE(pmtest::WaitUntil(
+            [&] { return ::PeekMessageW(&msg, hWnd, pm::WM_BXSENDREV, pm::WM_BXSENDREV, PM_REMOVE) != FALSE; }));
         EXPECT_EQ(msg.wParam, static_cast<WPARAM>(channel.GetChannelHandle()));
         EXPECT_EQ(msg.lParam, 2);
         // The destructor ends the thread.
@@ -112,10 +108,11 @@ TEST_F(CommandThreadTest, CandidateThatDoesNotOpenIsRetriedEveryPassWhileCommand
     ASSERT_EQ(pChannel->AddPeRequest(), 1);
     const unsigned long candidates[] = {sim::kStatusChannelId, 0};
     ASSERT_EQ(Start(*pChannel, candidates, sizeof(candidates)), 1);
-    ::Sleep(400);
+    ASSERT_TRUE(pmtest::WaitUntil([&] { return Calls(Entry::OpenChannel) >= 5; }));
+    // Every one of these opens failed and is logged; a pass may be between its open and its line.
     const uint32_t dwOpens = Calls(Entry::OpenChannel);
-    EXPECT_GE(dwOpens, 5u);
-    EXPECT_GE(trace.Count(L"Channel select error"), dwOpens);
+    EXPECT_TRUE(pmtest::WaitUntil([&] { return trace.Count(L"Channel select error") >= dwOpens; }))
+        << trace.Count(L"Channel select error") << " lines for " << dwOpens << " opens";
     EXPECT_EQ(m_sim.SendCount(kPrinterA), 0u);
     EXPECT_EQ(pChannel->SendQueueSize(), 1u);
     EXPECT_TRUE(m_deliveries.All().empty());
@@ -132,8 +129,7 @@ TEST_F(CommandThreadTest, CandidateThatDoesNotOpenIsRetriedEveryPassWhileCommand
     pm::CBxCmdChnl empty(pm::BX_ADDR_PRINTER, kPrinter, 0, kFast);
     ASSERT_EQ(empty.AddPeRequest(), 1);
     ASSERT_EQ(empty.StartBlockingThread(nullptr, kPassMs, &CDeliveries::Callback, &m_deliveries), 1);
-    ::Sleep(200);
-    EXPECT_GE(trace.Count(L"Channel selected table NULL"), 3u);
+    EXPECT_TRUE(pmtest::WaitUntil([&] { return trace.Count(L"Channel selected table NULL") >= 3; }));
     EXPECT_EQ(empty.SendQueueSize(), 1u);
     empty.EndBlockingThread(1);
 }
@@ -265,9 +261,9 @@ TEST_F(CommandThreadTest, CommandOfAFailedChannelIsSentOnceAfterReopening) {
     const auto records = TakeReplies(*pChannel);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].vecReply, Text("pj"));
-    ::Sleep(100);
-    EXPECT_EQ(m_deliveries.All().size(), 2u);  // not delivered twice
+    ::Sleep(100);  // a few more passes
     pChannel->EndBlockingThread(1);
+    EXPECT_EQ(m_deliveries.All().size(), 2u);  // not delivered twice
 }
 
 TEST_F(CommandThreadTest, FailuresAreDeliveredOnceAndTheChannelReopened) {
@@ -302,36 +298,35 @@ TEST_F(CommandThreadTest, FailuresAreDeliveredOnceAndTheChannelReopened) {
     }
 }
 
-// Ending: prompt in every state, and nothing is delivered once EndBlockingThread returned.
+// Ending: prompt in every state, and nothing is delivered once EndBlockingThread returned. The
+// waits a thread could wait out instead are set far longer than what counts as prompt.
 TEST_F(CommandThreadTest, EndingIsPromptInEveryStateAndDeliversNothingAfterwards) {
-    // Between passes of the real one-second loop.
+    constexpr DWORD kLongMs = 30000;
+    // Between passes of a long loop.
     {
-        pm::CBxCmdChnl channel(pm::BX_ADDR_PRINTER, kPrinter);  // real waits
-        ASSERT_EQ(channel.StartBlockingThread(nullptr, kCommandCandidates, sizeof(kCommandCandidates), 1000,
+        pm::CBxCmdChnl channel(pm::BX_ADDR_PRINTER, kPrinter);  // the real start delay
+        ASSERT_EQ(channel.StartBlockingThread(nullptr, kCommandCandidates, sizeof(kCommandCandidates), kLongMs,
                                               &CDeliveries::Callback, &m_deliveries), 1);
-        ::Sleep(700);  // the first pass ran: the channel is open
-        EXPECT_TRUE(channel.IsOpenChannel());
+        ASSERT_TRUE(pmtest::WaitUntil([&] { return channel.IsOpenChannel(); }));  // the first pass ran
         const uint64_t qwStart = NowMs();
         channel.EndBlockingThread(1);
         m_deliveries.Close();
-        EXPECT_LT(NowMs() - qwStart, 300u);
+        EXPECT_LT(NowMs() - qwStart, pmtest::kPromptMs);
     }
     EXPECT_FALSE(m_deliveries.HadLateDelivery());
     m_deliveries.Reset();
-    // Waiting for a reply with the real five-second time-out.
+    // Waiting for a reply with a long time-out.
     {
         ASSERT_TRUE(m_sim.AddCommandReply(kPrinterA, sim::MakeSilentReply(kPj.data(), kPj.size())));
-        pm::CBxCmdChnl channel(pm::BX_ADDR_PRINTER, kPrinter, 0, pm::CommandTimings{20, 5000, 2000});
+        pm::CBxCmdChnl channel(pm::BX_ADDR_PRINTER, kPrinter, 0, pm::CommandTimings{20, kLongMs, 2000});
         ASSERT_EQ(channel.AddPjRequest(), 1);
         ASSERT_EQ(channel.StartBlockingThread(nullptr, kCommandCandidates, sizeof(kCommandCandidates), kPassMs,
                                               &CDeliveries::Callback, &m_deliveries), 1);
-        const uint64_t qwSent = NowMs() + 2000;
-        while (m_sim.ReceiveCount(kPrinterA) == 0 && NowMs() < qwSent) ::Sleep(5);
-        ::Sleep(50);
+        ASSERT_TRUE(pmtest::WaitUntil([&] { return m_sim.ReceiveCount(kPrinterA) > 0; }));  // waiting for it
         const uint64_t qwStart = NowMs();
         channel.EndBlockingThread(1);
         m_deliveries.Close();
-        EXPECT_LT(NowMs() - qwStart, 500u);
+        EXPECT_LT(NowMs() - qwStart, pmtest::kPromptMs);
         EXPECT_GE(Calls(Entry::ReceiveCancel), 1u);
         EXPECT_EQ(channel.SendQueueSize(), 0u);
         ::Sleep(100);
@@ -341,14 +336,13 @@ TEST_F(CommandThreadTest, EndingIsPromptInEveryStateAndDeliversNothingAfterwards
     // A library call that hangs is waited for; ending returns as soon as it is released.
     {
         m_sim.SetFault(Entry::Receive, Fault(FaultKind::Hang, 0, 1));
+        const uint32_t dwReceives = Calls(Entry::Receive);
         AddAnswer(kPe, Text("pe"));
         pm::CBxCmdChnl channel(pm::BX_ADDR_PRINTER, kPrinter, 0, kFast);
         ASSERT_EQ(channel.AddPeRequest(), 1);
         ASSERT_EQ(channel.StartBlockingThread(nullptr, kCommandCandidates, sizeof(kCommandCandidates), kPassMs,
                                               &CDeliveries::Callback, &m_deliveries), 1);
-        const uint64_t qwSent = NowMs() + 2000;
-        while (m_sim.SendCount(kPrinterA) == 0 && NowMs() < qwSent) ::Sleep(5);
-        ::Sleep(50);
+        ASSERT_TRUE(pmtest::WaitUntil([&] { return Calls(Entry::Receive) > dwReceives; }));  // in the receive that hangs
         std::atomic<bool> bEnded{false};
         std::thread ender([&] {
             channel.EndBlockingThread(1);
@@ -360,7 +354,7 @@ TEST_F(CommandThreadTest, EndingIsPromptInEveryStateAndDeliversNothingAfterwards
         m_sim.ReleaseHang();
         ender.join();
         m_deliveries.Close();
-        EXPECT_LT(NowMs() - qwRelease, 500u);
+        EXPECT_LT(NowMs() - qwRelease, pmtest::kPromptMs);
         m_sim.ClearFaults();
         ::Sleep(100);
     }
@@ -374,8 +368,7 @@ TEST_F(CommandThreadTest, EndingIsPromptInEveryStateAndDeliversNothingAfterwards
         for (int i = 0; i < 5; ++i) ASSERT_EQ(channel.AddRsRequest(), 1);
         ASSERT_EQ(channel.StartBlockingThread(nullptr, kCommandCandidates, sizeof(kCommandCandidates), kPassMs,
                                               &CDeliveries::Callback, &m_deliveries), 1);
-        const uint64_t qwSent = NowMs() + 2000;
-        while (m_sim.SendCount(kPrinterA) < 4 && NowMs() < qwSent) ::Sleep(5);
+        ASSERT_TRUE(pmtest::WaitUntil([&] { return m_sim.SendCount(kPrinterA) >= 4; }));
         channel.EndBlockingThread(0);
         m_deliveries.Close();
         EXPECT_EQ(channel.SendQueueSize(), 0u);

@@ -114,16 +114,20 @@ protected:
 };
 
 TEST_F(DriverHostTest, FollowsAJobUntilItEndsAndReportsThePopupAtInkOut) {
-    sim::ScenarioStep steps[3] = {};
-    steps[0].state = ReadyState();
-    steps[0].state.statusCode = 0x03;  // printing
-    steps[0].durationMs = 4000;  // room for the host's start
-    steps[1].state = InkOutWhilePrintingState();
-    steps[1].durationMs = 1000;
-    steps[2].state = ReadyState();
-    steps[2].durationMs = 0;
-    ASSERT_TRUE(m_sim.SetScenario(kPrinterA, steps, 3, false));
-    const pmtest::ProgramRun run = Host(L"--cycles 100 --period-ms 100 --until-ready");
+    // The job prints, a cartridge runs out, the job ends: each state is set once the host has
+    // read the one before.
+    sim::PrinterState printing = ReadyState();
+    printing.statusCode = 0x03;
+    ASSERT_TRUE(m_sim.SetState(kPrinterA, printing));
+    pmtest::CChildProcess host;
+    ASSERT_TRUE(host.Start(pmtest::QuoteArg(pmtest::BinDir() + L"\\pmdrvhost.exe") + L" --printer " +
+                           pmtest::QuoteArg(kPrinter) + L" --cycles 1000 --period-ms 100 --until-ready"));
+    ASSERT_TRUE(host.WaitForOutput("printing 2", pmtest::kWaitMs)) << host.Out();
+    ASSERT_TRUE(m_sim.SetState(kPrinterA, InkOutWhilePrintingState()));
+    ASSERT_TRUE(host.WaitForOutput("pop-up: the driver starts", pmtest::kWaitMs)) << host.Out();
+    ASSERT_TRUE(m_sim.SetState(kPrinterA, ReadyState()));
+    ASSERT_TRUE(host.WaitForExit(pmtest::kWaitMs)) << host.Out();
+    const pmtest::ProgramRun run{host.ExitCode(), host.Out()};
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_NE(run.output.find("PrMonitoringStart = 0"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("PrGetChannel = 0, channel 0x10000005"), std::string::npos);

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "core/decoding/status_decoder.h"
@@ -251,6 +252,38 @@ TEST_F(FrameTest, WithoutTheNotifyKeyOnlyTheSoundSettingIsRead) {
     EXPECT_EQ(call.bSound, 1);
     for (const wchar_t* pszNotify : {L"012", L"011", L"009"}) SetEntryDword(L"Notify", pszNotify, 1);
     for (const wchar_t* pszNotify : {L"501", L"013"}) SetEntryDword(L"Notify", pszNotify, 0);
+}
+
+// The settings entry found by the first read is kept for the session, yet a reply and a pop-up
+// decision never go to an entry that is no longer the printer's: made anew elsewhere, its old
+// place now another printer's, the entry is found again.
+TEST_F(FrameTest, AnEntryMadeAnewDuringTheSessionIsFoundAgain) {
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(GetChannel(nullptr), 0);
+    ASSERT_TRUE(m_sim.SetState(kPrinterA, InkOutWhilePrintingState()));
+    EXPECT_EQ(GetStatus().bPopup, 1);
+    std::wstring strOld;
+    ASSERT_TRUE(pm::FindPrinterEntry(kPrinter, kPort, strOld));
+    ASSERT_EQ(pm::DeleteTargetPrnKey(strOld), 0);
+    pm::RegKey other;
+    ASSERT_TRUE(other.Open(HKEY_CURRENT_USER, strOld, true, KEY_ALL_ACCESS));
+    ASSERT_TRUE(other.WriteString(L"Name", L"PM Frame Other Printer"));
+    ASSERT_TRUE(other.WriteDword(L"SoundNotifyEnable", 0));
+    wchar_t szNew[pm::kMaxTargetKeyChars + 1] = {};
+    ASSERT_EQ(pm::CreateTargetPrnKey(kPrinter, false, szNew, std::size(szNew)), pm::CREATETARGET_OK);
+    SetEntryDword(nullptr, L"SoundNotifyEnable", 1);
+    for (const wchar_t* pszNotify : {L"012", L"011", L"009"}) SetEntryDword(L"Notify", pszNotify, 1);
+    for (const wchar_t* pszNotify : {L"501", L"013"}) SetEntryDword(L"Notify", pszNotify, 0);
+
+    const StatusCall call = GetStatus();
+    EXPECT_EQ(call.bPopup, 1);
+    EXPECT_EQ(call.bSound, 1);
+    EXPECT_EQ(EntryDword(nullptr, L"ComStatus", 99), 1u);
+    EXPECT_EQ(EntryDword(nullptr, L"Channel", 0), kStatusChannel);
+    EXPECT_FALSE(other.HasValue(L"Status"));
+    EXPECT_FALSE(other.HasValue(L"ComStatus"));
+    other.Close();
+    EXPECT_EQ(pm::DeleteTargetPrnKey(strOld), 0);
 }
 
 TEST_F(FrameTest, TheTimerComesFromTheInstallInformationOrTheResourceLibrary) {

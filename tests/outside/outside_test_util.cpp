@@ -88,35 +88,14 @@ Bytes SimTest::ReadStatus(int handle, int* result)
     return reply;
 }
 
-ChildRun RunChild(const std::wstring& commandLine, const std::vector<std::pair<std::wstring, std::wstring>>& extraEnv)
-{
-    return pmtest::RunProgram(commandLine, extraEnv);
-}
-
-ChildRun RunPmsim(const std::vector<std::wstring>& args)
+pmtest::ProgramRun RunPmsim(const std::vector<std::wstring>& args)
 {
     std::wstring strCommand = pmtest::QuoteArg(pmtest::BinDir() + L"\\pmsim.exe");
     for (const std::wstring& strArg : args) {
         strCommand += L" " + pmtest::QuoteArg(strArg);
     }
-    return RunChild(strCommand);
+    return pmtest::RunProgram(strCommand);
 }
-
-CTempFile::CTempFile(const std::string& text)
-{
-    wchar_t szFolder[MAX_PATH] = {};
-    wchar_t szPath[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, szFolder);
-    GetTempFileNameW(szFolder, L"sim", 0, szPath);
-    m_strPath = szPath;
-    const sim::CSimHandle hFile(CreateFileW(szPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD dwWritten = 0;
-    if (hFile.Valid()) {
-        WriteFile(hFile.Get(), text.data(), static_cast<DWORD>(text.size()), &dwWritten, nullptr);
-    }
-}
-
-CTempFile::~CTempFile() { DeleteFileW(m_strPath.c_str()); }
 
 std::string Hex(const Bytes& bytes) { return sim::HexText(bytes.data(), bytes.size()); }
 
@@ -152,7 +131,5 @@ DWORD WINAPI CAsyncCall::ThreadProc(void* pParam)
     pSelf->m_nResult = pSelf->m_fnCall();
     return 0;
 }
-
-uint64_t NowMs() { return GetTickCount64(); }
 
 }  // namespace simtest

@@ -1,5 +1,5 @@
 // Helpers of the stand-in tests: BXAPI.DLL loaded by path with its entry points, a simulated
-// printer per test, and child processes with their output.
+// printer per test, pmsim run as a child process.
 #pragma once
 
 #include <windows.h>
@@ -88,27 +88,8 @@ protected:
     sim::CSimControl m_control;
 };
 
-using ChildRun = pmtest::ProgramRun;
-
-// Runs `commandLine` (the program path first, quoted as needed) with `extraEnv` added to this
-// process's environment; waits at most 30 s.
-ChildRun RunChild(const std::wstring& commandLine, const std::vector<std::pair<std::wstring, std::wstring>>& extraEnv = {});
-
 // pmsim.exe of the bin folder with these arguments (each quoted).
-ChildRun RunPmsim(const std::vector<std::wstring>& args);
-
-// A temporary file with `text`, deleted with the object.
-class CTempFile {
-public:
-    explicit CTempFile(const std::string& text);
-    ~CTempFile();
-    CTempFile(const CTempFile&) = delete;
-    CTempFile& operator=(const CTempFile&) = delete;
-    const std::wstring& Path() const { return m_strPath; }
-
-private:
-    std::wstring m_strPath;
-};
+pmtest::ProgramRun RunPmsim(const std::vector<std::wstring>& args);
 
 std::string Hex(const Bytes& bytes);
 
@@ -133,7 +114,6 @@ private:
     sim::CSimHandle m_hThread;
 };
 
-// Milliseconds since some fixed moment (for measuring waits).
-uint64_t NowMs();
+using pmtest::NowMs;
 
 }  // namespace simtest

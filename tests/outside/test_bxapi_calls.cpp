@@ -257,7 +257,7 @@ TEST_F(BxCalls, ReceiveWithoutReplyTimesOutOrIsCancelled)
     unsigned long size = 0;
     uint64_t start = NowMs();
     EXPECT_EQ(Bx().Receive(handle, nullptr, &size, 0), kResultTimeout);
-    EXPECT_LT(NowMs() - start, 200u);
+    EXPECT_LT(NowMs() - start, pmtest::kPromptMs);
 
     start = NowMs();
     EXPECT_EQ(Bx().Receive(handle, nullptr, &size, 300), kResultTimeout);
@@ -266,18 +266,19 @@ TEST_F(BxCalls, ReceiveWithoutReplyTimesOutOrIsCancelled)
     EXPECT_EQ(Bx().Receive(handle + 100, nullptr, &size, 0), kResultBadHandle);
     EXPECT_EQ(Bx().Receive(handle, nullptr, nullptr, 0), kResultBadArgument);
 
-    // A pending receive ends when it is cancelled, and when its channel is closed.
+    // A pending receive ends when it is cancelled, and when its channel is closed, long before
+    // its time-out.
     for (const auto& end : {Bx().ReceiveCancel, Bx().CloseChannel}) {
-        start = NowMs();
+        const uint32_t receives = m_control.ReceiveCount(kPrinter);
         CAsyncCall receive([handle] {
             unsigned long size = 0;
-            return Bx().Receive(handle, nullptr, &size, 5000);
+            return Bx().Receive(handle, nullptr, &size, 30000);
         });
+        ASSERT_TRUE(pmtest::WaitUntil([&] { return m_control.ReceiveCount(kPrinter) > receives; }));  // waiting
         ASSERT_FALSE(receive.Wait(200));
         EXPECT_EQ(end(handle), 0);
-        ASSERT_TRUE(receive.Wait(2000));
+        ASSERT_TRUE(receive.Wait(pmtest::kPromptMs));
         EXPECT_EQ(receive.Result(), kResultTimeout);
-        EXPECT_LT(NowMs() - start, 3000u);
     }
     EXPECT_EQ(Bx().ReceiveCancel(handle), kResultBadHandle);
 }

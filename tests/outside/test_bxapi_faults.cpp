@@ -275,7 +275,7 @@ TEST_F(BxFaults, HangUntilReleasedOrItsLimit)
     } cases[] = {
         {"ReleaseHang", 0, [](CSimControl& c) { c.ReleaseHang(); }},
         {"ClearFaults", 0, [](CSimControl& c) { c.ClearFaults(); }},
-        {"limit", 600, [](CSimControl&) {}},
+        {"limit", 2000, [](CSimControl&) {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -287,7 +287,7 @@ TEST_F(BxFaults, HangUntilReleasedOrItsLimit)
         ASSERT_TRUE(call.Started());
         EXPECT_FALSE(call.Wait(300));
         c.release(m_control);
-        EXPECT_TRUE(call.Wait(3000));
+        EXPECT_TRUE(call.Wait(pmtest::kWaitMs));
         EXPECT_EQ(call.Result(), kResultSizeReturned);
         EXPECT_GE(NowMs() - start, 280u);
         m_control.ClearFaults();
@@ -448,13 +448,13 @@ PrinterState WithStatus(uint8_t statusCode, PrinterState state = ReadyState())
     return state;
 }
 
-// Reads the status every 20 ms until `durationMs` after `start`; the status codes seen, each
-// change once, with the time since `start` it was first seen.
+// Reads the status every 20 ms until `durationMs` after `start`, or until `stopAfter` codes were
+// seen; the status codes seen, each change once, with the time since `start` it was first seen.
 std::vector<std::pair<int, uint64_t>> WatchStatus(const std::function<Bytes()>& read, uint64_t durationMs,
-                                                  uint64_t start = NowMs())
+                                                  uint64_t start = NowMs(), size_t stopAfter = SIZE_MAX)
 {
     std::vector<std::pair<int, uint64_t>> seen;
-    while (NowMs() - start < durationMs) {
+    while (NowMs() - start < durationMs && seen.size() < stopAfter) {
         const int code = StatusCodeOf(read());
         if (seen.empty() || seen.back().first != code) {
             seen.emplace_back(code, NowMs() - start);
@@ -468,23 +468,24 @@ using SimScenario = BxFaults;
 
 TEST_F(SimScenario, StepsFollowTheirDurationsAndTheLastHolds)
 {
-    const ScenarioStep steps[] = {{WithStatus(0x03), 400}, {WithStatus(kStatusError), 400}, {WithStatus(kStatusIdle), 100}};
+    // Steps of a second: a busy machine does not read past one.
+    const ScenarioStep steps[] = {{WithStatus(0x03), 1000}, {WithStatus(kStatusError), 1000}, {WithStatus(kStatusIdle), 100}};
     const uint64_t start = NowMs();
     ASSERT_TRUE(m_control.SetScenario(kPrinter, steps, 3, false));
-    const auto seen = WatchStatus([this] { return ReadStatus(m_handle); }, 1400, start);
+    const auto seen = WatchStatus([this] { return ReadStatus(m_handle); }, 2600, start);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[0].first, 0x03);
     EXPECT_EQ(seen[1].first, kStatusError);
     EXPECT_EQ(seen[2].first, kStatusIdle);
-    EXPECT_GE(seen[1].second, 385u);
-    EXPECT_GE(seen[2].second, 785u);
+    EXPECT_GE(seen[1].second, 985u);
+    EXPECT_GE(seen[2].second, 1985u);
 }
 
 TEST_F(SimScenario, LoopStartsOver)
 {
-    const ScenarioStep steps[] = {{WithStatus(0x03), 200}, {WithStatus(0x07), 200}};
+    const ScenarioStep steps[] = {{WithStatus(0x03), 500}, {WithStatus(0x07), 500}};
     ASSERT_TRUE(m_control.SetScenario(kPrinter, steps, 2, true));
-    const auto seen = WatchStatus([this] { return ReadStatus(m_handle); }, 1100);
+    const auto seen = WatchStatus([this] { return ReadStatus(m_handle); }, pmtest::kWaitMs, NowMs(), 4);
     ASSERT_GE(seen.size(), 4u);
     for (size_t i = 0; i < seen.size(); ++i) {
         EXPECT_EQ(seen[i].first, i % 2 == 0 ? 0x03 : 0x07) << i;
@@ -500,12 +501,12 @@ TEST_F(SimScenario, LoopStartsOver)
 TEST_F(SimScenario, BothCallsOfAPairAnswerTheSameStep)
 {
     PrinterState bare = WithStatus(0x07, PrinterState{});
-    const ScenarioStep steps[] = {{ReadyState(), 250}, {bare, 0}};
+    const ScenarioStep steps[] = {{ReadyState(), 1000}, {bare, 0}};
     ASSERT_TRUE(m_control.SetScenario(kPrinter, steps, 2, false));
     unsigned long size = 0;
     ASSERT_EQ(Bx().GetStatus(m_handle, nullptr, &size), kResultSizeReturned);
     ASSERT_EQ(size, BuildStatusReply(ReadyState()).size());
-    Sleep(400);
+    Sleep(1100);
     Bytes buffer(size + 1);
     const int got = Bx().GetStatus(m_handle, buffer.data(), &size);
     ASSERT_GT(got, 0);

@@ -109,17 +109,18 @@ TEST_F(SimCommands, DelaysTimeOutsCountsAndSteps)
     ASSERT_TRUE(m_control.AddCommandReply(kPrinter, twice));
     const int handle = OpenCommand();
 
-    // A receive waits at most its time-out; the late answer stays queued for the next receive.
+    // A receive waits at most its time-out; the late answer stays queued for the next receive,
+    // which answers once it is due, long before its own time-out.
     int result = 0;
     uint64_t start = NowMs();
     EXPECT_TRUE(Ask(handle, kPe, &result, 100).empty());
     EXPECT_EQ(result, kResultTimeout);
     EXPECT_GE(NowMs() - start, 90u);
-    EXPECT_LT(NowMs() - start, 350u);
+    EXPECT_LT(NowMs() - start, pmtest::kPromptMs);
     start = NowMs();
-    EXPECT_EQ(ReceiveReply(handle, 2000, &result), Text("late"));
-    EXPECT_LT(NowMs() - start, 1000u);
-    EXPECT_EQ(m_control.LastReceiveTimeout(kPrinter), 2000u);
+    EXPECT_EQ(ReceiveReply(handle, 30000, &result), Text("late"));
+    EXPECT_LT(NowMs() - start, pmtest::kPromptMs);
+    EXPECT_EQ(m_control.LastReceiveTimeout(kPrinter), 30000u);
 
     // An entry with a count answers that often.
     for (int i = 0; i < 3; ++i) {
@@ -135,10 +136,10 @@ TEST_F(SimCommands, DelaysTimeOutsCountsAndSteps)
         entry.step = step;
         ASSERT_TRUE(m_control.AddCommandReply(kPrinter, entry));
     }
-    const ScenarioStep steps[] = {{ReadyState(), 400}, {ReadyState(), 0}};
+    const ScenarioStep steps[] = {{ReadyState(), 1000}, {ReadyState(), 0}};
     ASSERT_TRUE(m_control.SetScenario(kPrinter, steps, 2, false));
     EXPECT_EQ(Ask(handle, kPe, &result), Text("busy"));
-    Sleep(500);
+    Sleep(1100);
     EXPECT_EQ(Ask(handle, kPe, &result), Text("done"));
 
     // Answers not picked up go with their channel.
@@ -307,12 +308,12 @@ TEST_F(SimPrintServer, AnswersFollowTheScenario)
     PrinterState error = ReadyState();
     error.statusCode = kStatusError;
     error.errorCode = 0x05;
-    const ScenarioStep steps[] = {{ReadyState(), 300}, {error, 0}};
+    const ScenarioStep steps[] = {{ReadyState(), 1000}, {error, 0}};
     ASSERT_TRUE(m_control.SetScenario(kPrinter, steps, 2, false));
     const int handle = OpenCommand(kPrintServerChannelId);
     int result = 0;
     EXPECT_EQ(Payload(Ask(handle, StatusQuery(), &result)), BuildStatusReply(ReadyState()));
-    Sleep(400);
+    Sleep(1100);
     EXPECT_EQ(Payload(Ask(handle, StatusQuery(), &result)), BuildStatusReply(error));
     Bx().CloseChannel(handle);
 }
@@ -339,7 +340,7 @@ TEST_F(SimCommands, PmsimSetsAnswersAndShowsWhatWasSent)
     ASSERT_TRUE(m_control.GetDefaultReply(kPrinter, fallback));
     EXPECT_EQ(fallback.silent, 1);
 
-    ChildRun run = RunPmsim({L"answers", W(kPrinter)});
+    pmtest::ProgramRun run = RunPmsim({L"answers", W(kPrinter)});
     EXPECT_NE(run.output.find("70 65 -> 6F 6B delay 10 times 3 step -1"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("* -> none"), std::string::npos) << run.output;
 

@@ -67,7 +67,7 @@ std::string ReadStatusInAChild(const std::wstring& instance, const std::string& 
     GetModuleFileNameW(nullptr, szSelf, MAX_PATH);
     const std::wstring command = L"\"" + std::wstring(szSelf) +
                                  L"\" --gtest_filter=SimChild.DISABLED_ReadStatusOnce --gtest_also_run_disabled_tests --gtest_brief=1";
-    const ChildRun run = RunChild(command, {{L"PM_OUTSIDE_CHILD_INSTANCE", instance},
+    const pmtest::ProgramRun run = pmtest::RunProgram(command, {{L"PM_OUTSIDE_CHILD_INSTANCE", instance},
                                             {L"PM_OUTSIDE_CHILD_PRINTER", Widen(printer)}});
     EXPECT_EQ(run.exitCode, 0u) << run.output;
     const size_t start = run.output.find("CHILD-");
@@ -112,7 +112,7 @@ TEST_F(SimProcesses, InstancesDoNotMeet)
     EXPECT_EQ(m_control.CallCount(Entry::OpenChannel), 1u);
     EXPECT_EQ(other.CallCount(Entry::OpenChannel), 2u);
 
-    const ChildRun list = RunPmsim({L"--instance", kOtherInstance, L"list"});
+    const pmtest::ProgramRun list = RunPmsim({L"--instance", kOtherInstance, L"list"});
     EXPECT_EQ(list.exitCode, 0u);
     EXPECT_NE(list.output.find(kOtherPrinter), std::string::npos) << list.output;
     EXPECT_EQ(list.output.find(kPrinter), std::string::npos) << list.output;
@@ -126,7 +126,7 @@ TEST_F(SimProcesses, PmsimPrintsAndChangesTheState)
     state.jobId = 42;
     std::strcpy(state.jobName, "Report.pdf");
     ASSERT_TRUE(m_control.SetState(kPrinter, state));
-    ChildRun run = RunPmsim({L"reply", L"sim printer a"});
+    pmtest::ProgramRun run = RunPmsim({L"reply", L"sim printer a"});
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(Trim(run.output), Hex(BuildStatusReply(state)));
 
@@ -143,7 +143,7 @@ TEST_F(SimProcesses, PmsimPrintsAndChangesTheState)
 
 TEST_F(SimProcesses, PmsimAddsListsAndRemovesPrinters)
 {
-    ChildRun run = RunPmsim({L"add", L"Other", L"LPT1:", L"--network", L"--ascii", L"--model", L"VK-Z1",
+    pmtest::ProgramRun run = RunPmsim({L"add", L"Other", L"LPT1:", L"--network", L"--ascii", L"--model", L"VK-Z1",
                              L"--channels", L"0x10000005:0x8004,0x00000004:0x8003"});
     ASSERT_EQ(run.exitCode, 0u);
     PrinterConfig config{};
@@ -169,7 +169,7 @@ TEST_F(SimProcesses, PmsimAddsListsAndRemovesPrinters)
 
 TEST_F(SimProcesses, PmsimLoadsScenarioFiles)
 {
-    const CTempFile scenario("# printing, then out of ink\r\n"
+    const pmtest::CTempFile scenario("# printing, then out of ink\r\n"
                              "loop\n"
                              "step 20000; status 0x03; job 1 42 Annual report\n"
                              "step 1000 ; status 0; error 5 # runs out\n"
@@ -181,14 +181,14 @@ TEST_F(SimProcesses, PmsimLoadsScenarioFiles)
     EXPECT_TRUE(state.hasJob);
     EXPECT_STREQ(state.jobName, "Annual report");
 
-    const CTempFile single("ready; format ascii; warnings 0x10\n");
+    const pmtest::CTempFile single("ready; format ascii; warnings 0x10\n");
     ASSERT_EQ(RunPmsim({L"scenario", Widen(kPrinter), single.Path()}).exitCode, 0u);
     ASSERT_TRUE(m_control.GetState(kPrinter, state));
     EXPECT_EQ(state.format, ReplyFormat::Ascii);
     EXPECT_EQ(state.warningCount, 1);
     EXPECT_FALSE(state.hasJob);
 
-    const CTempFile broken("step 100\nstatus 0x100\n");
+    const pmtest::CTempFile broken("step 100\nstatus 0x100\n");
     EXPECT_EQ(RunPmsim({L"scenario", Widen(kPrinter), broken.Path()}).exitCode, 1u);
     EXPECT_EQ(RunPmsim({L"scenario", Widen(kPrinter), L"C:\\no\\such\\file.txt"}).exitCode, 1u);
     EXPECT_EQ(RunPmsim({L"scenario", L"Nobody", single.Path()}).exitCode, 1u);
@@ -223,7 +223,7 @@ TEST_F(SimProcesses, PmsimSetsFaultsAndRawBytesAndCounts)
     const int handle = OpenStatus();
     EXPECT_EQ(ReadStatus(handle), (Bytes{0x40, 0x42, 0x44, 0x43}));
 
-    const ChildRun counts = RunPmsim({L"counts"});
+    const pmtest::ProgramRun counts = RunPmsim({L"counts"});
     EXPECT_EQ(counts.exitCode, 0u);
     std::istringstream lines(counts.output);
     std::string name;
@@ -250,7 +250,7 @@ TEST_F(SimProcesses, PmsimSetsFaultsAndRawBytesAndCounts)
                              std::vector<std::wstring>{}}) {
         EXPECT_EQ(RunPmsim(args).exitCode, 2u) << (args.empty() ? "(none)" : std::string(args[0].begin(), args[0].end()));
     }
-    const ChildRun help = RunPmsim({L"--help"});
+    const pmtest::ProgramRun help = RunPmsim({L"--help"});
     EXPECT_EQ(help.exitCode, 0u);
     EXPECT_NE(help.output.find("step [MS]"), std::string::npos);
 }
@@ -267,7 +267,7 @@ TEST_F(SimProcesses, PmsimReleasesAHangOfThisProcess)
     });
     ASSERT_FALSE(call.Wait(200));
     EXPECT_EQ(RunPmsim({L"release"}).exitCode, 0u);
-    EXPECT_TRUE(call.Wait(3000));
+    EXPECT_TRUE(call.Wait(pmtest::kWaitMs));
     EXPECT_EQ(call.Result(), kResultSizeReturned);
     Bx().CloseChannel(handle);
 }

@@ -1,6 +1,6 @@
 // pmstat.exe run as a child process against a printer of the sample driver whose replies come
 // from this program's simulated printer: the text and JSON of a few states with their exit
-// codes, unknown printers and bad command lines, following a scenario with --watch, and a
+// codes, unknown printers and bad command lines, following state changes with --watch, and a
 // library that hangs.
 #include <gtest/gtest.h>
 
@@ -32,9 +32,10 @@ constexpr char kPrinterA[] = "PM Stat Test Printer";
 constexpr wchar_t kForeignDriver[] = L"PM Stat Foreign Driver";
 constexpr wchar_t kForeignPrinter[] = L"PM Stat Foreign Printer";
 
-// The given-up bound of pmstat and what a run may take beyond it under Wine.
+// The given-up bound of pmstat, and what a run may take beyond it under Wine on a busy machine:
+// still far below the minute a hung call of the stand-in lasts.
 constexpr DWORD kBoundMs = 10000;
-constexpr DWORD kSlackMs = 8000;
+constexpr DWORD kSlackMs = 20000;
 
 // A printer of the sample driver (so the sample's profile, resources and data file name its
 // cartridges) and a printer of a driver whose install information names no model.
@@ -308,14 +309,17 @@ TEST_F(PmstatTest, UnknownPrintersAndBadCommandLines) {
     }
 }
 
-// --watch prints one line per change: a scenario of three states read every second gives
-// exactly three lines, in order, and nothing in between.
+// --watch prints one line per change: three states, each set once the line of the one before
+// came, give exactly three lines, in order, and nothing in between.
 TEST_F(PmstatTest, WatchPrintsOneLinePerChange) {
-    const sim::ScenarioStep steps[] = {{sim::ReadyState(), 3000}, {YellowLow(), 3000}, {InkOutWhilePrinting(), 60000}};
-    ASSERT_TRUE(m_sim.SetScenario(kPrinterA, steps, 3, false));
+    ASSERT_TRUE(m_sim.SetState(kPrinterA, sim::ReadyState()));
     pmstattest::CPmstatProcess process;
     ASSERT_TRUE(process.Start({L"--watch", L"1", kPrinter}));
-    std::vector<std::string> vecLines = process.WaitForLines(3, 20000);
+    ASSERT_EQ(process.WaitForLines(1, pmtest::kWaitMs).size(), 1u) << process.Out() << process.Err();
+    ASSERT_TRUE(m_sim.SetState(kPrinterA, YellowLow()));
+    ASSERT_EQ(process.WaitForLines(2, pmtest::kWaitMs).size(), 2u) << process.Out();
+    ASSERT_TRUE(m_sim.SetState(kPrinterA, InkOutWhilePrinting()));
+    std::vector<std::string> vecLines = process.WaitForLines(3, pmtest::kWaitMs);
     // Two more seconds of the last state add nothing.
     ::Sleep(2500);
     vecLines = process.WaitForLines(4, 0);
@@ -340,11 +344,12 @@ TEST_F(PmstatTest, WatchPrintsOneLinePerChange) {
 }
 
 TEST_F(PmstatTest, WatchInJsonIsOneObjectPerLine) {
-    const sim::ScenarioStep steps[] = {{sim::ReadyState(), 2500}, {InkOutWhilePrinting(), 60000}};
-    ASSERT_TRUE(m_sim.SetScenario(kPrinterA, steps, 2, false));
+    ASSERT_TRUE(m_sim.SetState(kPrinterA, sim::ReadyState()));
     pmstattest::CPmstatProcess process;
     ASSERT_TRUE(process.Start({L"--json", L"--watch=1", kPrinter}));
-    const std::vector<std::string> vecLines = process.WaitForLines(2, 20000);
+    ASSERT_EQ(process.WaitForLines(1, pmtest::kWaitMs).size(), 1u) << process.Out() << process.Err();
+    ASSERT_TRUE(m_sim.SetState(kPrinterA, InkOutWhilePrinting()));
+    const std::vector<std::string> vecLines = process.WaitForLines(2, pmtest::kWaitMs);
     process.Kill();
     ASSERT_EQ(vecLines.size(), 2u) << process.Out();
     const JsonValue first = ParseOrFail(vecLines[0]);
@@ -391,7 +396,7 @@ TEST_F(PmstatTest, WatchOutlivesAHungRead) {
     ::Sleep(2500);
     EXPECT_EQ(process.WaitForLines(2, 0).size(), 1u) << process.Out();
     m_sim.ReleaseHang();
-    vecLines = process.WaitForLines(2, 10000);
+    vecLines = process.WaitForLines(2, pmtest::kWaitMs);
     process.Kill();
     ASSERT_EQ(vecLines.size(), 2u) << process.Out();
     EXPECT_NE(vecLines[1].find(" | normal | real 1, simple 1, notify 1 | Ready"), std::string::npos) << vecLines[1];

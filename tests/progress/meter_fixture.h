@@ -18,6 +18,9 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(m_control.IsOpen());
         m_control.Reset();
+        // A meter held up on a busy machine sees every step of a script all the same: steps are
+        // 100 ms and more, and a status read of the meter takes a handful of calls.
+        m_control.LimitClockStep(10);
     }
     void TearDown() override {
         m_control.ReleaseHang();
@@ -36,12 +39,12 @@ protected:
     }
 
     // Runs the window until the meter has no job and no thread left.
-    bool PumpUntilIdle(DWORD dwTimeoutMs = 10000) {
+    bool PumpUntilIdle(DWORD dwTimeoutMs = kWaitMs) {
         return m_window.PumpUntil([&] { return m_pMeter->GetJobCount() == 0 && !m_pMeter->IsThreadRunning(); },
                                   dwTimeoutMs);
     }
     // Runs the window until n more status notices have come.
-    bool PumpStatuses(size_t n, DWORD dwTimeoutMs = 5000) {
+    bool PumpStatuses(size_t n, DWORD dwTimeoutMs = kWaitMs) {
         const size_t nTarget = m_window.Count(pm::WM_PROGRESSIF_STATUS) + n;
         return m_window.PumpUntil([&] { return m_window.Count(pm::WM_PROGRESSIF_STATUS) >= nTarget; },
                                   dwTimeoutMs);

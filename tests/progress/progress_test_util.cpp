@@ -17,8 +17,10 @@ pm::ProgressMeterTimings FastTimings() {
     pm::ProgressMeterTimings timings;
     timings.dwRoundMs = 50;
     timings.dwStatusMs = 10;
-    timings.dwDestroyWaitMs = 1500;
-    timings.dwNoticeTimeoutMs = 3000;
+    // Long enough that a thread on a busy machine ends within them: a Destroy that does not end
+    // the thread, or a notice the window never gets, shows as a thread still running.
+    timings.dwDestroyWaitMs = 5000;
+    timings.dwNoticeTimeoutMs = 20000;
     return timings;
 }
 
@@ -167,24 +169,10 @@ LRESULT CNoticeWindow::Handle(UINT uMessage, WPARAM wParam, LPARAM lParam) {
 void CNoticeWindow::StartAnswering() { ::SetTimer(m_hWnd, kAnswerTimer, kAnswerPeriodMs, nullptr); }
 
 bool CNoticeWindow::PumpUntil(const std::function<bool()>& done, DWORD dwTimeoutMs) {
-    const ULONGLONG qwEnd = ::GetTickCount64() + dwTimeoutMs;
-    for (;;) {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        if (done()) return true;
-        const ULONGLONG qwNow = ::GetTickCount64();
-        if (qwNow >= qwEnd) return false;
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(qwEnd - qwNow, 20)),
-                                    QS_ALLINPUT);
-    }
+    return WaitUntil(done, dwTimeoutMs, WaitPump::Messages);
 }
 
-void CNoticeWindow::PumpFor(DWORD dwMs) {
-    PumpUntil([] { return false; }, dwMs);
-}
+void CNoticeWindow::PumpFor(DWORD dwMs) { WaitUntil([] { return false; }, dwMs, WaitPump::Messages); }
 
 std::vector<UINT> CNoticeWindow::Sequence() const {
     std::vector<UINT> vecSequence;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "outside/progress/pgsim_control.h"
+#include "tests/support/test_support.h"
 #include "window/progress_meter.h"
 
 namespace pmtest {
@@ -84,7 +85,8 @@ public:
     std::function<void(CNoticeWindow&)> OnWait;
 
     // Runs this thread's messages until done() or the time-out; false on time-out.
-    bool PumpUntil(const std::function<bool()>& done, DWORD dwTimeoutMs);
+    bool PumpUntil(const std::function<bool()>& done, DWORD dwTimeoutMs = kWaitMs);
+    // Runs this thread's messages for a while (to see that something does not happen).
     void PumpFor(DWORD dwMs);
 
     const std::vector<Notice>& Notices() const { return m_vecNotices; }

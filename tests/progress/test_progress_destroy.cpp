@@ -27,13 +27,14 @@ TEST_F(MeterDestroy, EndsTheThreadInEveryState) {
         DWORD dwMaxMs;          // how long Destroy may take
         bool bThreadEnded;      // whether the thread has ended when Destroy returns
     };
+    // A Destroy that does not end the thread waits out dwDestroyWaitMs and leaves it running.
     const DWORD dwBound = FastTimings().dwDestroyWaitMs;
     const Case aCases[] = {
-        {"before any job", State::NoJob, 300, true},
-        {"while following a job", State::Following, 300, true},
-        {"while a wait is with the window", State::WaitingForTheWindow, 300, true},
-        {"while every read takes 400 ms", State::InterfaceSlow, 1000, true},
-        {"while a call does not come back", State::InterfaceHung, dwBound + 500, false},
+        {"before any job", State::NoJob, kPromptMs, true},
+        {"while following a job", State::Following, kPromptMs, true},
+        {"while a wait is with the window", State::WaitingForTheWindow, kPromptMs, true},
+        {"while every read takes 400 ms", State::InterfaceSlow, 400 + kPromptMs, true},
+        {"while a call does not come back", State::InterfaceHung, dwBound + kPromptMs, false},
     };
     for (const Case& c : aCases) {
         SCOPED_TRACE(c.pszName);
@@ -48,11 +49,15 @@ TEST_F(MeterDestroy, EndsTheThreadInEveryState) {
         if (c.state != State::NoJob) {
             ASSERT_EQ(meter.AddPMJob(spool.Id(), 0), 1);
             const UINT uFirst = c.state == State::WaitingForTheWindow ? WM_PROGRESSIF_WAIT : WM_PROGRESSIF_STATUS;
-            ASSERT_TRUE(m_window.PumpUntil([&] { return m_window.Count(uFirst) > 0; }, 5000));
+            ASSERT_TRUE(m_window.PumpUntil([&] { return m_window.Count(uFirst) > 0; }));
         }
-        if (c.state == State::InterfaceSlow) m_control.SetFault(pgsim::Op::GetJobInfo, pgsim::OpFault{400, 0, 0, 0, 0});
-        if (c.state == State::InterfaceHung) m_control.SetFault(pgsim::Op::GetJobInfo, pgsim::OpFault{0, 1, 0, 0, 0});
-        if (c.state == State::InterfaceSlow || c.state == State::InterfaceHung) m_window.PumpFor(200);
+        if (c.state == State::InterfaceSlow || c.state == State::InterfaceHung) {
+            m_control.SetFault(pgsim::Op::GetJobInfo, c.state == State::InterfaceSlow ? pgsim::OpFault{400, 0, 0, 0, 0}
+                                                                                       : pgsim::OpFault{0, 1, 0, 0, 0});
+            // A read that started after the fault was set: slow, or hung.
+            const uint32_t dwCalls = m_control.CallCount(pgsim::Op::GetJobInfo);
+            ASSERT_TRUE(m_window.PumpUntil([&] { return m_control.CallCount(pgsim::Op::GetJobInfo) > dwCalls; }));
+        }
         if (c.state == State::InterfaceHung) {
             // The meter thread waits inside the interface without its lock: the window's
             // operations go on at once.
@@ -65,7 +70,7 @@ TEST_F(MeterDestroy, EndsTheThreadInEveryState) {
             EXPECT_EQ(meter.AddPMJob(spool.Id() + 5000, 0), 1);
             EXPECT_TRUE(meter.RemoveJobById(spool.Id() + 5000));
             EXPECT_EQ(meter.GetJobCount(), 1);
-            EXPECT_LT(::GetTickCount64() - qwStart, 200u);
+            EXPECT_LT(::GetTickCount64() - qwStart, kPromptMs);  // the call hangs for a minute
         }
 
         EXPECT_LE(TimedDestroy(), c.dwMaxMs);
@@ -74,7 +79,7 @@ TEST_F(MeterDestroy, EndsTheThreadInEveryState) {
         if (!c.bThreadEnded) {
             // Left to finish on its own: it ends as soon as the call comes back.
             m_control.ReleaseHang();
-            EXPECT_TRUE(m_window.PumpUntil([&] { return !meter.IsThreadRunning(); }, 3000));
+            EXPECT_TRUE(m_window.PumpUntil([&] { return !meter.IsThreadRunning(); }));
         }
         EXPECT_EQ(m_control.OpenMeterCount(), 0u);  // the meter was closed on the way out
         m_control.ClearFaults();
@@ -90,11 +95,10 @@ TEST_F(MeterDestroy, HandlesTheJobInitNoticeWhileWaiting) {
     m_control.PutJob(pgsim::PaperWaitJob(kMeterPrinter, spool.Id(), L"paper"));
     CProgressMeter& meter = MakeMeter();
     ASSERT_EQ(meter.AddPMJob(spool.Id(), 0), 1);
-    // No message is handled here, so the notice stays pending.
-    const ULONGLONG qwStart = ::GetTickCount64();
-    while (m_control.CallCount(pgsim::Op::GetJobInfo) < 3 && ::GetTickCount64() - qwStart < 5000) ::Sleep(10);
-    ::Sleep(200);
-    EXPECT_LE(TimedDestroy(), 1000u);
+    // No message is handled here, so the notice stays pending; once it is, it is no longer new
+    // to this thread's queue when Destroy begins.
+    ASSERT_TRUE(WaitUntil([] { return HIWORD(::GetQueueStatus(QS_SENDMESSAGE)) != 0; }));
+    EXPECT_LE(TimedDestroy(), kPromptMs);
     EXPECT_FALSE(meter.IsThreadRunning());
     EXPECT_EQ(m_window.Count(WM_NOTIFYJOBINIT), 1u);
 }

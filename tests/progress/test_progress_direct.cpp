@@ -110,8 +110,7 @@ TEST_F(MeterDirect, WaitFlagRules) {
                 return SetValues(m_control, VKM_JOBINFO_WAITREASON).size() >= c.vecSent.size() &&
                        m_window.ClearedReasons().size() >= c.vecReasons.size() &&
                        m_window.Count(WM_PROGRESSIF_STATUS) > 0;
-            },
-            5000));
+            }));
         m_control.FinishJob(spool.Id());
         ASSERT_TRUE(PumpUntilIdle());
         EXPECT_EQ(SetValues(m_control, VKM_JOBINFO_WAITREASON), c.vecSent);
@@ -205,10 +204,18 @@ TEST_F(MeterDirect, DocumentNameIsCutTo63Characters) {
     CSpoolJob spool(kMeterPrinter);
     const std::wstring strLong(64, L'D');
     pgsim::SimJob job = pgsim::MakeJob(kMeterPrinter, spool.Id(), strLong.c_str());
-    pgsim::AddStep(job, 200, pgsim::MakeView(1, 1, 50, 100, 1));
+    pgsim::AddStep(job, 0, pgsim::MakeView(1, 1, 50, 100, 1));
     m_control.PutJob(job);
     CProgressMeter& meter = MakeMeter();
     ASSERT_EQ(meter.AddPMJob(spool.Id(), 0), 1);
+    // The job ends once the window has seen its record.
+    ASSERT_TRUE(m_window.PumpUntil([&] {
+        for (const CNoticeWindow::Notice& notice : m_window.Notices()) {
+            if (notice.nRecordValid == 1) return true;
+        }
+        return false;
+    }));
+    m_control.FinishJob(spool.Id());
     ASSERT_TRUE(PumpUntilIdle());
     size_t nRecords = 0;
     for (const CNoticeWindow::Notice& notice : m_window.Notices()) {
@@ -262,7 +269,7 @@ TEST_F(MeterDirect, ThreadEndsWithTheLastJobAndALaterJobStartsANewOne) {
         SCOPED_TRACE(i);
         CSpoolJob spool(kMeterPrinter);
         pgsim::SimJob job = pgsim::MakeJob(kMeterPrinter, spool.Id(), L"one of two");
-        pgsim::AddStep(job, 150, pgsim::MakeView(1, 1, 50, 100, 1));
+        pgsim::AddStep(job, 1000, pgsim::MakeView(1, 1, 50, 100, 1));  // long enough to be seen running
         m_control.PutJob(job);
         ASSERT_EQ(meter.AddPMJob(spool.Id(), 0), 1);
         EXPECT_TRUE(meter.IsThreadRunning());
@@ -281,10 +288,10 @@ TEST_F(MeterDirect, LoadFailureDropsTheOldestJob) {
     CProgressMeter& meter = MakeMeter(ServerPrinterName(kMeterPrinter), pSpooler);
     m_control.SetFault(pgsim::Op::Load, pgsim::OpFault{0, 0, -1, 0, 0});
     ASSERT_EQ(meter.AddPMJob(first.Id(), 0), 1);
-    ASSERT_TRUE(pSpooler->WaitUntilAsked(5000));
+    ASSERT_TRUE(pSpooler->WaitUntilAsked(kWaitMs));
     ASSERT_EQ(meter.AddPMJob(second.Id(), 0), 1);
     pSpooler->Release();
-    ASSERT_TRUE(m_window.PumpUntil([&] { return !meter.IsThreadRunning(); }, 5000));
+    ASSERT_TRUE(m_window.PumpUntil([&] { return !meter.IsThreadRunning(); }));
     EXPECT_EQ(meter.GetJobCount(), 1);
     EXPECT_EQ(meter.GetJobIdByIndex(0), second.Id());
     EXPECT_GE(m_control.CallCount(pgsim::Op::Load), 1u);

@@ -54,13 +54,8 @@ protected:
     }
 
     // Local calls need the service's endpoint in the endpoint mapper.
-    bool WaitForLocalCalls(DWORD dwTimeoutMs = 10000) {
-        const ULONGLONG qwStart = ::GetTickCount64();
-        while (!m_control.IsServiceRegistered()) {
-            if (::GetTickCount64() - qwStart > dwTimeoutMs) return false;
-            ::Sleep(50);
-        }
-        return true;
+    bool WaitForLocalCalls() {
+        return WaitUntil([&] { return m_control.IsServiceRegistered(); });
     }
 
     // A meter for the printer as a print server's, its job spooled as EMF: this computer's name
@@ -269,7 +264,7 @@ TEST_F(MeterRemote, ServiceThatDisappearsEndsTheJob) {
     ASSERT_TRUE(PumpStatuses(2));
     g_pService->Kill();
     // The window's thread keeps running its messages; the meter ends the job and its thread.
-    ASSERT_TRUE(PumpUntilIdle(10000));
+    ASSERT_TRUE(PumpUntilIdle());
     EXPECT_EQ(m_window.Notices().back().uMessage, WM_PROGRESSIF_STATUS);
     EXPECT_EQ(m_window.Notices().back().nRecordValid, 0);
 }
@@ -283,13 +278,14 @@ TEST_F(MeterRemote, DestroyReturnsWhileTheServiceIsFrozen) {
     ASSERT_EQ(meter.AddPMJob(spool.Id(), 0), 1);
     ASSERT_TRUE(PumpStatuses(1));
     m_control.SetFault(pgsim::Op::GetJobInfo, pgsim::OpFault{0, 1, 0, 0, 0});
-    m_window.PumpFor(200);
+    const uint32_t dwCalls = m_control.CallCount(pgsim::Op::GetJobInfo);
+    ASSERT_TRUE(m_window.PumpUntil([&] { return m_control.CallCount(pgsim::Op::GetJobInfo) > dwCalls; }));  // hung
     const ULONGLONG qwStart = ::GetTickCount64();
     meter.Destroy();
-    EXPECT_LE(::GetTickCount64() - qwStart, FastTimings().dwDestroyWaitMs + 500u);
+    EXPECT_LE(::GetTickCount64() - qwStart, FastTimings().dwDestroyWaitMs + kPromptMs);
     EXPECT_TRUE(meter.IsThreadRunning());
     m_control.ReleaseHang();
-    EXPECT_TRUE(m_window.PumpUntil([&] { return !meter.IsThreadRunning(); }, 5000));
+    EXPECT_TRUE(m_window.PumpUntil([&] { return !meter.IsThreadRunning(); }));
     EXPECT_EQ(m_control.OpenMeterCount(), 0u);
 }
 

@@ -129,12 +129,4 @@ bool RemoveLink(HKEY hRoot, const std::wstring& strParent, const std::wstring& s
 
 std::wstring ProcessTag() { return std::to_wstring(::GetCurrentProcessId()); }
 
-CTempFile::CTempFile(const std::wstring& strName) {
-    wchar_t szDir[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, szDir);
-    m_strPath = std::wstring(szDir) + L"pmsettings_" + ProcessTag() + L"_" + strName;
-}
-
-CTempFile::~CTempFile() { ::DeleteFileW(m_strPath.c_str()); }
-
 }  // namespace settingstest

@@ -1,5 +1,5 @@
 // Helpers of the settings tests: a private HKEY_CURRENT_USER, raw registry access that does not
-// go through the code under test, and temporary files.
+// go through the code under test.
 #pragma once
 #include <windows.h>
 
@@ -52,17 +52,5 @@ bool RemoveLink(HKEY hRoot, const std::wstring& strParent, const std::wstring& s
 
 // Text that makes names unique to this process.
 std::wstring ProcessTag();
-// A file in the temporary folder, deleted with the object.
-class CTempFile {
-public:
-    explicit CTempFile(const std::wstring& strName);
-    ~CTempFile();
-    CTempFile(const CTempFile&) = delete;
-    CTempFile& operator=(const CTempFile&) = delete;
-    const std::wstring& Path() const { return m_strPath; }
-
-private:
-    std::wstring m_strPath;
-};
 
 }  // namespace settingstest

@@ -59,7 +59,7 @@ protected:
     }
 
     std::optional<CPrivateUserHive> m_hive;
-    CTempFile m_profile{L"notify.dat"};
+    pmtest::CTempFile m_profile;
 };
 
 TEST_F(NotifySettingsTest, SetRegDefaultValueWritesTheModelsDefaults) {

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "settings/printer_entry.h"
+#include "shared/reg_key.h"
 #include "shared/trace_log.h"
 #include "tests/settings/settings_test_util.h"
 #include "tests/support/test_support.h"
@@ -367,6 +370,56 @@ TEST_F(TargetEntryTest, DeleteTargetPrnKeyMarksTheEntryThenDeletesItWhole) {
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, EntryPath(kLocal, 1) + L"\\Notify"));
     EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, L"Software\\Other\\P0000000000000001"));
     EXPECT_EQ(Dword(EntryPath(kLocal, 1), L"Setting"), 0u);
+}
+
+// A kept entry serves while it lives; once deleted (gone, or made anew, maybe at its old place
+// for another printer) the entry is looked up again, and a printer without one has none.
+TEST_F(TargetEntryTest, AKeptEntryIsFoundAgainOnceDeleted) {
+    const std::wstring strFirst = EntryPath(kLocal, 0), strSecond = EntryPath(kLocal, 3);
+    const std::wstring strPort = EntryPath(kNetwork, 2);
+    MakeEntry(strFirst, kPrinterA);
+    MakeEntry(strPort, L"USB007");
+    pm::CPrinterEntry printer(kPrinterA, L"USB001");
+    pm::CPrinterEntry port(L"", L"usb007");
+    // Which entry a write through the kept entry reaches ("<none>" when it reaches none).
+    const auto reached = [](pm::CPrinterEntry& entry) -> std::wstring {
+        if (!entry.With([](pm::RegKey& key) { return key.WriteDword(L"Mark", 1); })) return L"<none>";
+        std::wstring strMarked = L"<unmarked>";
+        for (const std::wstring& strList : {kLocal, kNetwork}) {
+            for (const std::wstring& strPath : Entries(strList)) {
+                pm::RegKey key;
+                if (key.Open(HKEY_CURRENT_USER, strPath, false, KEY_ALL_ACCESS) && key.HasValue(L"Mark")) {
+                    strMarked = strPath;
+                    key.DeleteValue(L"Mark");
+                }
+            }
+        }
+        return strMarked;
+    };
+    const struct {
+        const char* pszName;
+        std::function<void()> change;  // done before the write
+        pm::CPrinterEntry* pEntry;
+        std::wstring strExpected;
+    } cases[] = {
+        {"found", [] {}, &printer, strFirst},
+        {"kept", [] {}, &printer, strFirst},
+        {"by port", [] {}, &port, strPort},
+        {"made anew elsewhere, its place another printer's",
+         [&] {
+             DeleteTree(HKEY_CURRENT_USER, strFirst);
+             MakeEntry(strFirst, kPrinterB);
+             MakeEntry(strSecond, kPrinterA);
+         },
+         &printer, strSecond},
+        {"deleted", [&] { DeleteTree(HKEY_CURRENT_USER, strSecond); }, &printer, L"<none>"},
+        {"made again", [&] { MakeEntry(EntryPath(kLocal, 5), kPrinterA); }, &printer, EntryPath(kLocal, 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        c.change();
+        EXPECT_EQ(reached(*c.pEntry), c.strExpected);
+    }
 }
 
 TEST_F(TargetEntryTest, GetCurrentUserKeyFindsOrCreatesWithTheMonitoringLibrary) {

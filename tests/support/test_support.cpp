@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
 #include <cwchar>
 
 #include "outside/sample/sample_install.h"
@@ -93,6 +94,19 @@ std::string InstallInfoText(const std::wstring& strDriverName,
 std::wstring ProfileText(const std::wstring& strModelId, const std::wstring& strInstallInfoFile) {
     return L"[" + strModelId + L"]\nINKCOLORNUM=4\n\n[Language]\nENU=09,01\n\n[ENU]\nResDll=VKS700RE.DLL\n\n" +
            L"[User Mode Printer Driver Information]\nSADatI=" + strInstallInfoFile + L"\n";
+}
+
+CTempFile::CTempFile(std::string_view strText) {
+    wchar_t szFolder[MAX_PATH] = {};
+    wchar_t szPath[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, szFolder);
+    if (::GetTempFileNameW(szFolder, L"pm", 0, szPath) == 0) return;
+    m_strPath = szPath;
+    sample::WriteBytes(m_strPath, strText);
+}
+
+CTempFile::~CTempFile() {
+    if (!m_strPath.empty()) ::DeleteFileW(m_strPath.c_str());
 }
 
 void SetTraceSwitch(bool bOn) {
@@ -190,6 +204,29 @@ bool SaveScreenBitmap(const RECT& rect, const std::wstring& strPath) {
     return bOk;
 }
 
+bool WaitUntil(const std::function<bool()>& fnDone, DWORD dwTimeoutMs, WaitPump pump) {
+    constexpr DWORD kSliceMs = 10;
+    const ULONGLONG qwEnd = ::GetTickCount64() + dwTimeoutMs;
+    for (;;) {
+        if (pump == WaitPump::Messages) {
+            MSG msg;
+            while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                ::TranslateMessage(&msg);
+                ::DispatchMessageW(&msg);
+            }
+        }
+        if (fnDone()) return true;
+        const ULONGLONG qwNow = ::GetTickCount64();
+        if (qwNow >= qwEnd) return false;
+        const DWORD dwSlice = static_cast<DWORD>(std::min<ULONGLONG>(qwEnd - qwNow, kSliceMs));
+        if (pump == WaitPump::Messages) {
+            ::MsgWaitForMultipleObjects(0, nullptr, FALSE, dwSlice, QS_ALLINPUT);
+        } else {
+            ::Sleep(dwSlice);
+        }
+    }
+}
+
 std::wstring QuoteArg(const std::wstring& strArg) {
     std::wstring strOut = L"\"";
     for (wchar_t ch : strArg) {
@@ -197,89 +234,6 @@ std::wstring QuoteArg(const std::wstring& strArg) {
         strOut += ch;
     }
     return strOut + L"\"";
-}
-
-namespace {
-
-// This process's environment with extraEnv set on top, as a block for CreateProcessW.
-std::wstring EnvironmentBlock(const std::vector<std::pair<std::wstring, std::wstring>>& extraEnv) {
-    std::vector<std::wstring> vecVars;
-    if (wchar_t* pszBlock = ::GetEnvironmentStringsW()) {
-        for (const wchar_t* psz = pszBlock; *psz != L'\0'; psz += wcslen(psz) + 1) vecVars.emplace_back(psz);
-        ::FreeEnvironmentStringsW(pszBlock);
-    }
-    for (const auto& [strName, strValue] : extraEnv) {
-        std::erase_if(vecVars, [&](const std::wstring& strVar) {
-            return strVar.size() > strName.size() && strVar[strName.size()] == L'=' &&
-                   _wcsnicmp(strVar.c_str(), strName.c_str(), strName.size()) == 0;
-        });
-        vecVars.push_back(strName + L"=" + strValue);
-    }
-    std::wstring strBlock;
-    for (const std::wstring& strVar : vecVars) {
-        strBlock += strVar;
-        strBlock += L'\0';
-    }
-    strBlock += L'\0';
-    return strBlock;
-}
-
-// Appends what the pipe holds now; false when nothing was there.
-bool DrainPipe(HANDLE hPipe, std::string& strOutput) {
-    DWORD dwAvailable = 0;
-    if (!::PeekNamedPipe(hPipe, nullptr, 0, nullptr, &dwAvailable, nullptr) || dwAvailable == 0) return false;
-    char buffer[4096];
-    DWORD dwRead = 0;
-    if (!::ReadFile(hPipe, buffer, sizeof(buffer), &dwRead, nullptr) || dwRead == 0) return false;
-    strOutput.append(buffer, dwRead);
-    return true;
-}
-
-}  // namespace
-
-ProgramRun RunProgram(const std::wstring& strCommandLine,
-                      const std::vector<std::pair<std::wstring, std::wstring>>& extraEnv, DWORD dwTimeoutMs) {
-    ProgramRun run;
-    SECURITY_ATTRIBUTES security{sizeof(security), nullptr, TRUE};
-    HANDLE hRead = nullptr, hWrite = nullptr;
-    if (!::CreatePipe(&hRead, &hWrite, &security, 0)) return run;
-    pm::CScopedKernelHandle readEnd(hRead);
-    pm::CScopedKernelHandle writeEnd(hWrite);
-    ::SetHandleInformation(readEnd.Get(), HANDLE_FLAG_INHERIT, 0);
-
-    STARTUPINFOW startup{};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = writeEnd.Get();
-    startup.hStdError = writeEnd.Get();
-    PROCESS_INFORMATION process{};
-    std::wstring strCommand = strCommandLine;
-    std::wstring strEnvironment = EnvironmentBlock(extraEnv);
-    if (!::CreateProcessW(nullptr, strCommand.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                          strEnvironment.data(), nullptr, &startup, &process)) {
-        return run;
-    }
-    pm::CScopedKernelHandle processHandle(process.hProcess);
-    pm::CScopedKernelHandle threadHandle(process.hThread);
-    writeEnd.Reset();
-
-    const ULONGLONG qwDeadline = ::GetTickCount64() + dwTimeoutMs;
-    for (;;) {
-        if (DrainPipe(readEnd.Get(), run.output)) continue;
-        if (::WaitForSingleObject(processHandle.Get(), 10) == WAIT_OBJECT_0) {
-            while (DrainPipe(readEnd.Get(), run.output)) {
-            }
-            break;
-        }
-        if (::GetTickCount64() > qwDeadline) {
-            ::TerminateProcess(processHandle.Get(), 0xDEAD);
-            ::WaitForSingleObject(processHandle.Get(), 5000);
-            break;
-        }
-    }
-    ::GetExitCodeProcess(processHandle.Get(), &run.exitCode);
-    return run;
 }
 
 }  // namespace pmtest

@@ -1,13 +1,41 @@
 // Helpers shared by the Windows test programs: drivers and printers installed for one test and
-// removed after it, the trace log, screenshots.
+// removed after it, the trace log, waiting for what a worker does, child processes, screenshots.
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tests/support/child_process.h"
+
 namespace pmtest {
+
+// ---- Waiting for a worker ----
+// A test never checks a count or a state that a thread or another process is still bringing
+// about after a fixed pause: it waits for the state itself, bounded. The suite runs on machines
+// whose cores are busy with other work, so the bounds are generous; a test that holds waits only
+// as long as the state takes to come.
+
+// How long a test waits for a state that a worker brings about.
+constexpr DWORD kWaitMs = 10000;
+// What counts as prompt for an operation that must not wait out a delay (ending a thread
+// between passes, leaving a call that hangs): far above a busy machine's scheduling delays, far
+// below the delays a test sets against it (10 s and more).
+constexpr DWORD kPromptMs = 3000;
+
+// Milliseconds since some fixed moment (for measuring how long something took).
+inline uint64_t NowMs() { return ::GetTickCount64(); }
+
+// Whether WaitUntil dispatches this thread's window messages between checks (for windows of
+// this thread that receive what the check looks at).
+enum class WaitPump { None, Messages };
+
+// Calls fnDone until it returns true or dwTimeoutMs pass, every few milliseconds (at least once,
+// and once more at the end); true when it returned true.
+bool WaitUntil(const std::function<bool()>& fnDone, DWORD dwTimeoutMs = kWaitMs, WaitPump pump = WaitPump::None);
 
 // The folder of the running test program (the build's bin folder: every product and stand-in
 // file lies there).
@@ -66,6 +94,20 @@ std::string InstallInfoText(const std::wstring& strDriverName,
 // A minimal model profile whose data-file entry names strInstallInfoFile.
 std::wstring ProfileText(const std::wstring& strModelId, const std::wstring& strInstallInfoFile);
 
+// A new file of a unique name in the temporary folder holding strText (the bytes as they stand),
+// deleted with the object.
+class CTempFile {
+public:
+    explicit CTempFile(std::string_view strText = {});
+    ~CTempFile();
+    CTempFile(const CTempFile&) = delete;
+    CTempFile& operator=(const CTempFile&) = delete;
+    const std::wstring& Path() const { return m_strPath; }
+
+private:
+    std::wstring m_strPath;
+};
+
 // The per-user trace switch of pmcore (read when the library loads).
 void SetTraceSwitch(bool bOn);
 // The trace file, its text without the byte-order mark, and removing it.
@@ -91,18 +133,6 @@ std::wstring Widen(std::string_view text);  // bytes 0-127 only
 
 // A command-line argument in double quotes (quotes inside escaped with a backslash).
 std::wstring QuoteArg(const std::wstring& strArg);
-
-// Result and output of a finished child process.
-struct ProgramRun {
-    DWORD exitCode = 0xFFFFFFFF;  // 0xDEAD when it was ended for running too long
-    std::string output;           // what it wrote to its standard output and error
-};
-
-// Runs strCommandLine (the program path first, quoted as needed) with extraEnv added to this
-// process's environment, collecting its output; ends it after dwTimeoutMs.
-ProgramRun RunProgram(const std::wstring& strCommandLine,
-                      const std::vector<std::pair<std::wstring, std::wstring>>& extraEnv = {},
-                      DWORD dwTimeoutMs = 30000);
 
 // Writes what the screen shows inside rect to a 24-bit BMP file.
 bool SaveScreenBitmap(const RECT& rect, const std::wstring& strPath);

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/binding/bx_api.h"
@@ -48,19 +49,14 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         return std::exchange(m_vecResults, {});
     }
-    // Waits until a result of uMsg arrived (at most dwMs) and returns them all.
-    std::vector<Result> WaitFor(UINT uMsg, DWORD dwMs = 5000) {
-        const ULONGLONG qwEnd = ::GetTickCount64() + dwMs;
-        while (::GetTickCount64() < qwEnd) {
-            {
-                std::lock_guard<std::mutex> hold(m_lock);
-                for (const Result& r : m_vecResults) {
-                    if (r.uMsg == uMsg) return std::exchange(m_vecResults, {});
-                }
-            }
-            ::Sleep(10);
-        }
+    // Waits until a result of uMsg arrived (at most dwMs) and takes them all.
+    std::vector<Result> WaitFor(UINT uMsg, DWORD dwMs = pmtest::kWaitMs) {
+        pmtest::WaitUntil([&] { return CountOf(uMsg) > 0; }, dwMs);
         return Take();
+    }
+    // Waits until nCount results (uMsg, nResult) arrived (at most dwMs), leaving them in place.
+    bool WaitForCount(UINT uMsg, int nResult, int nCount, DWORD dwMs = pmtest::kWaitMs) {
+        return pmtest::WaitUntil([&] { return CountOf(uMsg, nResult) >= nCount; }, dwMs);
     }
     // From now on any delivery is late (the owner has ended the thread).
     void Close() {
@@ -70,6 +66,14 @@ public:
     bool HadLateDelivery() const { return m_bLate; }
 
 private:
+    // Results of uMsg so far (with nResult only, when given).
+    int CountOf(UINT uMsg, std::optional<int> nResult = std::nullopt) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        int n = 0;
+        for (const Result& r : m_vecResults) n += (r.uMsg == uMsg && (!nResult || r.nResult == *nResult)) ? 1 : 0;
+        return n;
+    }
+
     std::mutex m_lock;
     std::vector<Result> m_vecResults;
     bool m_bClosed = false;
@@ -186,10 +190,10 @@ TEST_F(StatusThreadTest, WithoutTheDriverPrintingThePollingThreadReadsAndStoresT
     auto pDetail = MakeDetail();
     pDetail->SetPeriods(3, 0);
     ASSERT_EQ(pDetail->StartStatusThread(nullptr, &CResults::Callback, &m_results), 1);
-    ::Sleep(700);
+    // A cycle every 3 passes of 20 ms, all of them statuses.
+    EXPECT_TRUE(m_results.WaitForCount(pm::WM_RESULT_BXSTATUS, 1, 4));
     pDetail->EndStatusThread(1);
     const auto results = m_results.Take();
-    // A cycle every 3 passes of 20 ms: about 10 in 700 ms, all of them statuses.
     EXPECT_GE(Count(results, pm::WM_RESULT_BXSTATUS, 1), 4);
     EXPECT_EQ(Count(results, pm::WM_RESULT_BXSTATUS, 1), static_cast<int>(results.size()));
     EXPECT_EQ(pDetail->GetPrintingFlag(), 0);
@@ -205,12 +209,17 @@ TEST_F(StatusThreadTest, ANetworkPrinterIsPolledAtTheNetworkPeriod) {
     auto pDetail = MakeDetail();
     pDetail->SetPeriods(2, 20);
     ASSERT_EQ(pDetail->StartStatusThread(nullptr, &CResults::Callback, &m_results), 1);
+    ASSERT_TRUE(m_results.WaitForCount(pm::WM_RESULT_BXSTATUS, 1, 1));
+    const ULONGLONG qwFirst = ::GetTickCount64();
     ::Sleep(900);
     pDetail->EndStatusThread(1);
-    // 20 passes of 20 ms between cycles: at most three cycles in 900 ms (a local one would make 20).
+    const ULONGLONG qwWatched = ::GetTickCount64() - qwFirst;
+    // 20 passes of 20 ms (400 ms at the least) between cycles: after the first, at most one more
+    // per 400 ms watched (the local period would make one per 40 ms). A busy machine only makes
+    // passes longer.
     const int nStatuses = Count(m_results.Take(), pm::WM_RESULT_BXSTATUS, 1);
     EXPECT_GE(nStatuses, 1);
-    EXPECT_LE(nStatuses, 3);
+    EXPECT_LE(nStatuses, 2 + static_cast<int>(qwWatched / 400)) << "in " << qwWatched << " ms";
     EXPECT_EQ(pDetail->GetPeriod(), 20);
 }
 
@@ -226,16 +235,16 @@ TEST_F(StatusThreadTest, WhileTheDriverPrintsOnlyTheCommunicationStateIsFollowed
 
     auto pDetail = MakeDetail();
     ASSERT_EQ(pDetail->StartStatusThread(nullptr, &CResults::Callback, &m_results), 1);
-    ::Sleep(300);
-    EXPECT_EQ(pDetail->GetPrintingFlag(), 1);
+    EXPECT_TRUE(pmtest::WaitUntil([&] { return pDetail->GetPrintingFlag() == 1; }));
     EXPECT_EQ(pDetail->GetPeriod(), 1);
+    ::Sleep(200);  // a few more passes
     EXPECT_TRUE(m_results.Take().empty());  // "ComStatus" 2: nothing new
 
     m_sim.ResetCounts();
     WriteComStatus(pm::COMSTATUS_FRESH);
     EXPECT_EQ(m_results.WaitFor(pm::WM_RESULT_BXSTATUS), (std::vector<CResults::Result>{{pm::WM_RESULT_BXSTATUS, 1}}));
-    ::Sleep(200);
-    EXPECT_EQ(pm::ReadComStatus(kPrinter, kPort), pm::COMSTATUS_TAKEN);  // taken over
+    EXPECT_TRUE(pmtest::WaitUntil([] { return pm::ReadComStatus(kPrinter, kPort) == pm::COMSTATUS_TAKEN; }));  // taken over
+    ::Sleep(200);  // a few more passes
     EXPECT_TRUE(m_results.Take().empty());
     EXPECT_EQ(m_sim.CallCount(sim::Entry::GetStatus), 0u);  // the printer is left to the driver
 
@@ -270,7 +279,7 @@ TEST_F(StatusThreadTest, TheModelIsCheckedEveryCycleUntilItOnceMatches) {
         auto pDetail = MakeDetail();
         pDetail->SetPeriods(2, 0);
         ASSERT_EQ(pDetail->StartStatusThread(nullptr, &CResults::Callback, &m_results), 1);
-        ::Sleep(500);
+        EXPECT_TRUE(m_results.WaitForCount(pm::WM_RESULT_BXDEVICEID, -2, 3));
         pDetail->EndStatusThread(1);
         const auto results = m_results.Take();
         EXPECT_GE(Count(results, pm::WM_RESULT_BXDEVICEID, -2), 3);
@@ -283,7 +292,7 @@ TEST_F(StatusThreadTest, TheModelIsCheckedEveryCycleUntilItOnceMatches) {
     auto pDetail = MakeDetail();
     pDetail->SetPeriods(2, 0);
     ASSERT_EQ(pDetail->StartStatusThread(nullptr, &CResults::Callback, &m_results), 1);
-    ::Sleep(800);
+    EXPECT_TRUE(m_results.WaitForCount(pm::WM_RESULT_BXSTATUS, 1, 2));
     pDetail->EndStatusThread(1);
     const auto results = m_results.Take();
     ASSERT_FALSE(results.empty());
@@ -293,7 +302,7 @@ TEST_F(StatusThreadTest, TheModelIsCheckedEveryCycleUntilItOnceMatches) {
     // Once matched, the model is not asked again.
     m_sim.ResetCounts();
     ASSERT_EQ(pDetail->StartStatusThread(nullptr, &CResults::Callback, &m_results), 1);
-    ::Sleep(200);
+    EXPECT_TRUE(m_results.WaitForCount(pm::WM_RESULT_BXSTATUS, 1, 2));
     pDetail->EndStatusThread(1);
     EXPECT_EQ(m_sim.CallCount(sim::Entry::GetDeviceID), 0u);
 }
@@ -316,41 +325,37 @@ TEST_F(StatusThreadTest, ResultsArePostedToAWindow) {
     pm::CBxStatChannel channel(pm::BX_ADDR_PRINTER, kPrinter, kFast);
     ASSERT_EQ(channel.StartStatusThread(hWnd, nullptr, nullptr), 1);
     MSG msg = {};
-    bool bGot = false;
-    const ULONGLONG qwEnd = ::GetTickCount64() + 5000;
-    while (!bGot && ::GetTickCount64() < qwEnd) {
-        if (::PeekMessageW(&msg, hWnd, pm::WM_RESULT_BXDEVICEID, pm::WM_RESULT_BXSTATUS, PM_REMOVE)) {
-            bGot = true;
-        } else {
-            ::Sleep(10);
-        }
-    }
-    ASSERT_TRUE(bGot);
+    ASSERT_TRUE(pmtest::WaitUntil([&] {
+        return ::PeekMessageW(&msg, hWnd, pm::WM_RESULT_BXDEVICEID, pm::WM_RESULT_BXSTATUS, PM_REMOVE) != FALSE;
+    }));
     EXPECT_EQ(msg.message, pm::WM_RESULT_BXSTATUS);
     EXPECT_EQ(msg.wParam, 1u);
     channel.EndStatusThread(1);
     ::DestroyWindow(hWnd);
 }
 
+// The waits a thread could wait out instead of ending are set far longer than what counts as
+// prompt.
 TEST_F(StatusThreadTest, EndingIsPromptInEveryStateAndNothingIsDeliveredAfterwards) {
-    // Between passes of the real one-second loop.
+    const pm::StatusThreadTimings kLongWaits{30000, 30000};
+    // Between passes of a long loop.
     {
-        pm::CDetailBxStatus detail(pm::BX_ADDR_PRINTER, kPrinter);  // real waits: 500 ms, 1000 ms passes
+        pm::CDetailBxStatus detail(pm::BX_ADDR_PRINTER, kPrinter, pm::StatusThreadTimings{20, 30000});
         detail.Initialize(kPrinter, kPort, L"VK-S700", kSuffix);
         ASSERT_EQ(detail.StartStatusThread(nullptr, &CResults::Callback, &m_results), 1);
-        ::Sleep(900);  // the first cycle ran; now in a pass
+        ASSERT_TRUE(m_results.WaitForCount(pm::WM_RESULT_BXSTATUS, 1, 1));  // the first cycle ran; now in a pass
         const ULONGLONG qwStart = ::GetTickCount64();
         detail.EndStatusThread(1);
         m_results.Close();
-        EXPECT_LT(::GetTickCount64() - qwStart, 300u);
+        EXPECT_LT(::GetTickCount64() - qwStart, pmtest::kPromptMs);
     }
     // Before the first step.
     {
-        auto pDetail = std::make_unique<pm::CDetailBxStatus>(pm::BX_ADDR_PRINTER, kPrinter);
+        auto pDetail = std::make_unique<pm::CDetailBxStatus>(pm::BX_ADDR_PRINTER, kPrinter, kLongWaits);
         ASSERT_EQ(pDetail->StartStatusThread(nullptr, &CResults::Callback, &m_results), 1);
         const ULONGLONG qwStart = ::GetTickCount64();
         pDetail.reset();  // the destructor ends it
-        EXPECT_LT(::GetTickCount64() - qwStart, 300u);
+        EXPECT_LT(::GetTickCount64() - qwStart, pmtest::kPromptMs);
     }
     // In a library call that hangs until the stand-in lets it go.
     CResults hung;
@@ -359,9 +364,10 @@ TEST_F(StatusThreadTest, EndingIsPromptInEveryStateAndNothingIsDeliveredAfterwar
         hang.kind = sim::FaultKind::Hang;
         hang.times = 1;  // the second call of the size pair answers
         m_sim.SetFault(sim::Entry::GetStatus, hang);
+        m_sim.ResetCounts();
         auto pDetail = MakeDetail();
         ASSERT_EQ(pDetail->StartStatusThread(nullptr, &CResults::Callback, &hung), 1);
-        ::Sleep(300);  // now inside BXGetStatus
+        ASSERT_TRUE(pmtest::WaitUntil([&] { return m_sim.CallCount(sim::Entry::GetStatus) > 0; }));  // now hung in it
         HANDLE hRelease = ::CreateThread(
             nullptr, 0,
             [](LPVOID p) -> DWORD {
@@ -375,7 +381,7 @@ TEST_F(StatusThreadTest, EndingIsPromptInEveryStateAndNothingIsDeliveredAfterwar
         hung.Close();
         const ULONGLONG qwTook = ::GetTickCount64() - qwStart;
         EXPECT_GE(qwTook, 300u);
-        EXPECT_LT(qwTook, 3000u);
+        EXPECT_LT(qwTook, 400 + pmtest::kPromptMs);  // the hang would last a minute
         ::WaitForSingleObject(hRelease, INFINITE);
         ::CloseHandle(hRelease);
         m_sim.ClearFaults();

@@ -1,4 +1,6 @@
-// The watchdog with a period unit of 10 ms instead of a second: the rule is the same.
+// The watchdog with a period unit of 10 ms instead of a second: the rule is the same. Feeds
+// come far more often than a period, and calls are waited for, so that a busy machine changes
+// nothing.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -6,6 +8,7 @@
 #include <atomic>
 
 #include "core/threads/watchdog.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -23,7 +26,7 @@ protected:
 
 TEST_F(WatchDogTest, AFedWatchdogNeverCallsAndAnUnfedOneCallsEveryPeriod) {
     m_dog.ResetCounter();  // before Wakeup there is no event yet: harmless
-    m_dog.SetPeriodSecond(45);
+    m_dog.SetPeriodSecond(500);
     ASSERT_TRUE(m_dog.Wakeup(L"Printer\\One", &CountEmergency));
     EXPECT_EQ(m_dog.EventName(), L"WatchDogPeriodEvent_Printer/One");
 
@@ -34,19 +37,23 @@ TEST_F(WatchDogTest, AFedWatchdogNeverCallsAndAnUnfedOneCallsEveryPeriod) {
     }
     EXPECT_EQ(g_nEmergencies.load(), 0);
 
-    // Unfed for 140 units: calls at 45, 90 and 135.
-    ::Sleep(1400);
-    EXPECT_GE(g_nEmergencies.load(), 2);
-    EXPECT_LE(g_nEmergencies.load(), 4);
+    // A period of 45 units, taken up with the next feed; then unfed: a call every period.
+    m_dog.SetPeriodSecond(45);
+    m_dog.IncrementCounter();
+    const ULONGLONG qwLastFeed = ::GetTickCount64();
+    ASSERT_TRUE(pmtest::WaitUntil([] { return g_nEmergencies.load() >= 3; }));
+    EXPECT_GE(::GetTickCount64() - qwLastFeed, 3 * 450u - 30);  // no sooner than three periods
 }
 
 TEST_F(WatchDogTest, AResetThatLeavesTheCounterAsItWasCountsAsNoFeed) {
-    m_dog.SetPeriodSecond(100);
+    m_dog.SetPeriodSecond(6000);  // a minute: every call below comes from a reset
     ASSERT_TRUE(m_dog.Wakeup(L"reset", &CountEmergency));
-    ::Sleep(100);
-    m_dog.ResetCounter();  // the counter was 0 and stays 0
-    ::Sleep(200);
-    EXPECT_EQ(g_nEmergencies.load(), 1);
+    // The counter was 0 and stays 0. A reset before the watch thread waits is not one it sees,
+    // so the reset is repeated until a call comes.
+    EXPECT_TRUE(pmtest::WaitUntil([&] {
+        m_dog.ResetCounter();
+        return g_nEmergencies.load() >= 1;
+    }));
 }
 
 TEST_F(WatchDogTest, ShutdownIsPromptAndRestoresTheDefaults) {
@@ -60,7 +67,7 @@ TEST_F(WatchDogTest, ShutdownIsPromptAndRestoresTheDefaults) {
     ::Sleep(50);
     const ULONGLONG qwStart = ::GetTickCount64();
     m_dog.Shutdown();
-    EXPECT_LT(::GetTickCount64() - qwStart, 500u);
+    EXPECT_LT(::GetTickCount64() - qwStart, pmtest::kPromptMs);
     EXPECT_FALSE(m_dog.IsRunning());
     EXPECT_TRUE(m_dog.EventName().empty());
     EXPECT_EQ(g_nEmergencies.load(), 0);
@@ -76,7 +83,8 @@ TEST_F(WatchDogTest, TheEmergencyProcedureMayEndTheWatch) {
     g_pSelfStopping = &m_dog;
     m_dog.SetPeriodSecond(5);
     ASSERT_TRUE(m_dog.Wakeup(L"self", &StopFromInside));
-    ::Sleep(400);
+    ASSERT_TRUE(pmtest::WaitUntil([&] { return g_nEmergencies.load() >= 1 && !m_dog.IsRunning(); }));
+    ::Sleep(200);  // a few more periods
     EXPECT_EQ(g_nEmergencies.load(), 1);
     EXPECT_FALSE(m_dog.IsRunning());
 }

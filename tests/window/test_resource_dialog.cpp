@@ -20,16 +20,15 @@ INT_PTR CALLBACK SampleDialogProc(HWND hDlg, UINT uMsg, WPARAM, LPARAM) {
     return FALSE;
 }
 
-void PumpMessages(DWORD dwMs) {
-    const DWORD dwEnd = ::GetTickCount() + dwMs;
-    while (static_cast<LONG>(dwEnd - ::GetTickCount()) > 0) {
-        MSG msg;
-        while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        ::Sleep(10);
+// The colours the screen shows inside rc (every third pixel).
+std::set<COLORREF> ScreenColours(const RECT& rc) {
+    HDC hScreen = ::GetDC(nullptr);
+    std::set<COLORREF> colours;
+    for (LONG y = rc.top + 2; y < rc.bottom - 2; y += 3) {
+        for (LONG x = rc.left + 2; x < rc.right - 2; x += 3) colours.insert(::GetPixel(hScreen, x, y));
     }
+    ::ReleaseDC(nullptr, hScreen);
+    return colours;
 }
 
 // Where screenshots go: PM_SCREENSHOT_DIR when set, else the bin folder.
@@ -50,7 +49,6 @@ TEST(ResourceDialogTest, TheSampleStatusDialogComesFromTheResourceLibraryAndIsDr
     ASSERT_NE(hDlg, nullptr) << ::GetLastError();
     ::ShowWindow(hDlg, SW_SHOW);
     ::SetForegroundWindow(hDlg);
-    PumpMessages(700);
 
     wchar_t szText[128] = {};
     ::GetWindowTextW(hDlg, szText, 128);
@@ -63,17 +61,11 @@ TEST(ResourceDialogTest, TheSampleStatusDialogComesFromTheResourceLibraryAndIsDr
     RECT rc = {};
     ASSERT_TRUE(::GetWindowRect(hDlg, &rc));
     EXPECT_GT(rc.right - rc.left, 200);
+    // What the screen shows there becomes a drawn dialog, not an empty area: several colours.
+    EXPECT_TRUE(pmtest::WaitUntil([&] { return ScreenColours(rc).size() >= 3; }, pmtest::kWaitMs,
+                                  pmtest::WaitPump::Messages));
     const std::wstring strShot = ScreenshotPath(L"sample_status_dialog.bmp");
     ASSERT_TRUE(pmtest::SaveScreenBitmap(rc, strShot));
-
-    // What the screen shows there is a drawn dialog, not an empty area: several colours.
-    HDC hScreen = ::GetDC(nullptr);
-    std::set<COLORREF> colours;
-    for (LONG y = rc.top + 2; y < rc.bottom - 2; y += 3) {
-        for (LONG x = rc.left + 2; x < rc.right - 2; x += 3) colours.insert(::GetPixel(hScreen, x, y));
-    }
-    ::ReleaseDC(nullptr, hScreen);
-    EXPECT_GE(colours.size(), 3u);
 
     ::DestroyWindow(hDlg);
     ::FreeLibrary(hResources);
