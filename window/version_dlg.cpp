@@ -69,25 +69,25 @@ CVersionDlg::CVersionDlg(HINSTANCE hResource, VersionSources sources)
 
 BOOL CVersionDlg::OnInitDialog() {
     CTraceScope trace(L"CVersionDlg::OnInitDialog");
-    m_plan = PlanVersionRows(ReadVersionFacts(m_sources));
+    const VersionRowPlan plan = PlanVersionRows(ReadVersionFacts(m_sources));
 
-    SetVersionText(IDC_VERSION_DRIVER, m_plan.strDriverText);
-    SetVersionText(IDC_VERSION_HOST, m_plan.strHostText);
-    SetVersionText(IDC_VERSION_CORE, m_plan.strCoreText);
+    SetVersionText(IDC_VERSION_DRIVER, plan.strDriverText);
+    SetVersionText(IDC_VERSION_HOST, plan.strHostText);
+    SetVersionText(IDC_VERSION_CORE, plan.strCoreText);
     std::vector<int> vecHidden;
-    if (m_plan.bShowLibraryRow) {
-        SetVersionText(IDC_VERSION_LIBRARY, m_plan.strLibraryText);
+    if (plan.bShowLibraryRow) {
+        SetVersionText(IDC_VERSION_LIBRARY, plan.strLibraryText);
     } else {
         HidePair(IDC_VERSION_LIBRARY, IDC_VERSION_LIBRARY_LABEL);
         vecHidden.insert(vecHidden.end(), {IDC_VERSION_LIBRARY, IDC_VERSION_LIBRARY_LABEL});
     }
-    if (m_plan.bShowProgramRow) {
-        SetVersionText(IDC_VERSION_PROGRAM, m_plan.strProgramText);
+    if (plan.bShowProgramRow) {
+        SetVersionText(IDC_VERSION_PROGRAM, plan.strProgramText);
     } else {
         HidePair(IDC_VERSION_PROGRAM, IDC_VERSION_PROGRAM_LABEL);
         vecHidden.insert(vecHidden.end(), {IDC_VERSION_PROGRAM, IDC_VERSION_PROGRAM_LABEL});
     }
-    if (m_plan.bShowNotice) {
+    if (plan.bShowNotice) {
         for (int nId : {IDC_VERSION_NOTICE, IDC_VERSION_NOTICE_TEXT}) {
             if (HWND hControl = ::GetDlgItem(m_hWnd, nId)) ::ShowWindow(hControl, SW_SHOW);
         }

@@ -23,9 +23,6 @@ public:
     CVersionDlg(HINSTANCE hResource, const CBaseInfo& info);
     CVersionDlg(HINSTANCE hResource, VersionSources sources);
 
-    // The content applied at the last WM_INITDIALOG.
-    const VersionRowPlan& Plan() const { return m_plan; }
-
 protected:
     BOOL OnInitDialog() override;
 
@@ -36,7 +33,6 @@ private:
     void HidePair(int nId, int nCompanionId) const;
 
     VersionSources m_sources;
-    VersionRowPlan m_plan;
 };
 
 // Closes up the gaps hidden controls leave: for each band of them that no visible control lies
