@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/bid/agent_control.h"
+#include "shared/reg_key.h"
 #include "tests/support/test_support.h"
 #include "tests/version/version_test_util.h"
 #include "window/file_version.h"
@@ -119,6 +121,14 @@ TEST(ModuleVersionTest, OursCarryThePackageVersionAndTheStandInsTheirOwn) {
                                       L"VKS700UT.EXE", L"VKS700RE.DLL", L"QSET32PART.DLL", L"pmsetup_sample.exe"}) {
         EXPECT_FALSE(BuiltVersionOf(pszStandIn).empty()) << ToUtf8(pszStandIn);
     }
+}
+
+TEST(ModuleVersionTest, TheSampleInstallerRecordsTheLibrarysVersion) {
+    // As the bidirectional library's installer does, under the current name and the older one.
+    pm::RegKey key;
+    ASSERT_TRUE(key.Open(HKEY_LOCAL_MACHINE, pm::kBxApiInfoKey));
+    EXPECT_EQ(key.ReadString(L"BXAPIVersion"), BuiltVersionOf(L"BXAPI.DLL"));
+    EXPECT_EQ(key.ReadString(L"Version"), BuiltVersionOf(L"BXAPI.DLL"));
 }
 
 TEST(FileProductVersionTest, ModulesOfEveryShape) {
