@@ -18,7 +18,7 @@ ensure_packages() {
 # What building and testing needs. wine32 is not among them: 32-bit programs cannot run here.
 BUILD_PACKAGES=(cmake make g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine wine64 xvfb
                 googletest clang libclang-rt-14-dev ccache)
-# What saving screenshots as PNG needs.
+# What saving screenshots as PNG needs (the demo, the gallery).
 SCREENSHOT_PACKAGES=(imagemagick)
 # What scripts/bench needs beyond that: Google Benchmark for the native decoding figures.
 BENCH_PACKAGES=(libbenchmark-dev)

@@ -834,4 +834,16 @@ int __cdecl BXGetOption(int handle, unsigned long option, void* buf, unsigned lo
     return AnswerSizePair(call.Shape({}, Payload::Other, nullptr), buf, size, 0, false);
 }
 
+// Only current libraries have this entry point (BXAPIOLD.DLL, an older one, lacks it): the
+// library's version text, in the size pattern, terminated when the buffer has room.
+int __cdecl BXGetEnvInfo(char* buf, unsigned long* size)
+{
+    if (size == nullptr) {
+        return kResultBadArgument;
+    }
+    const char szVersion[] = PM_BXAPI_VERSION_TEXT;
+    return AnswerSizePair(std::vector<uint8_t>(szVersion, szVersion + sizeof(szVersion) - 1), buf, size, kResultOk,
+                          true);
+}
+
 }  // extern "C"

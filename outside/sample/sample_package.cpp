@@ -22,7 +22,7 @@ bool InstallSamplePackage(const std::wstring& strSourceDir, std::wstring& strRep
     package.strDataFile = kProfileFile;
     // The monitoring library and the driver's user-mode helper lie beside the driver too.
     package.vecFiles = {kInstallInfoFile, kResourceFile, L"BXAPI.DLL", L"QAUDF1.DLL", L"pmcore.dll", L"VKS700UT.DLL",
-                        L"qset32.dll", L"VKSAGENT.DLL", L"pmstat.exe", kPictureFile};
+                        L"qset32.dll", L"VKSAGENT.DLL", L"pmstat.exe", L"pmpgsrv.exe", kPictureFile};
     std::wstring strDriverDir;
     if (!InstallDriver(package, strSourceDir, strDriverDir)) {
         strReport = L"cannot install the driver from " + strSourceDir + L" (" + std::to_wstring(::GetLastError()) + L")";
@@ -51,6 +51,14 @@ bool InstallSamplePackage(const std::wstring& strSourceDir, std::wstring& strRep
         return false;
     }
     strReport += L"BXAPI.DLL in " + std::wstring(szSystem) + L"\n";
+
+    // The library's installer records its version, under the current name and the older one.
+    for (const wchar_t* pszName : {L"BXAPIVersion", L"Version"}) {
+        if (!SetMachineString(L"Software\\VOREK\\BXAPIInfo", pszName, PM_BXAPI_VERSION_TEXT)) {
+            strReport = L"cannot record the bidirectional library's version";
+            return false;
+        }
+    }
 
     // The bidirectional library's installer puts its setup program in a folder of its own and
     // names that folder under HKEY_LOCAL_MACHINE.
