@@ -79,12 +79,28 @@ struct GlobalMemoryTraits {
     static void Close(Handle h) { ::GlobalFree(h); }
 };
 
+struct IconHandleTraits {
+    using Handle = HICON;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::DestroyIcon(h); }
+};
+// Fonts, brushes, pens, bitmaps and palettes (not while selected into a device context).
+struct GdiObjectTraits {
+    using Handle = HGDIOBJ;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::DeleteObject(h); }
+};
+
 using CScopedKernelHandle = CScopedHandle<KernelHandleTraits>;
 using CScopedFile = CScopedHandle<FileHandleTraits>;
 using CScopedPrinter = CScopedHandle<PrinterHandleTraits>;
 using CScopedModule = CScopedHandle<ModuleHandleTraits>;
 using CScopedRegKey = CScopedHandle<RegKeyHandleTraits>;
 using CScopedGlobal = CScopedHandle<GlobalMemoryTraits>;
+using CScopedIcon = CScopedHandle<IconHandleTraits>;
+using CScopedGdiObject = CScopedHandle<GdiObjectTraits>;
 
 // Opens a spooler printer for use. Returns an invalid owner when the name is empty or unknown.
 CScopedPrinter OpenPrinterForUse(const std::wstring& strPrinterName);
