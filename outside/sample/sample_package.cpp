@@ -21,7 +21,7 @@ bool InstallSamplePackage(const std::wstring& strSourceDir, std::wstring& strRep
     package.strDriverName = kDriverName;
     package.strDataFile = kProfileFile;
     // The monitoring library and the driver's user-mode helper lie beside the driver too.
-    package.vecFiles = {kInstallInfoFile, kResourceFile, L"BXAPI.DLL", L"QAUDF1.DLL", L"pmcore.dll", L"VKS700UT.DLL",
+    package.vecFiles = {kInstallInfoFile, kResourceFile, kGermanResourceFile, L"BXAPI.DLL", L"QAUDF1.DLL", L"pmcore.dll", L"VKS700UT.DLL",
                         L"qset32.dll", L"VKSAGENT.DLL", L"pmstat.exe"};
     std::wstring strDriverDir;
     if (!InstallDriver(package, strSourceDir, strDriverDir)) {
