@@ -18,6 +18,8 @@ ensure_packages() {
 # What building and testing needs. wine32 is not among them: 32-bit programs cannot run here.
 BUILD_PACKAGES=(cmake make g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine wine64 xvfb
                 googletest clang libclang-rt-14-dev ccache)
+# The demo also turns its screenshots into PNG files.
+DEMO_PACKAGES=(imagemagick)
 
 # start_xvfb: starts a virtual display, exports DISPLAY, and stops it when the shell exits.
 start_xvfb() {
