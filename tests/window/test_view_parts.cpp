@@ -202,6 +202,52 @@ TEST(TipViewTest, HiddenTheRotationStopsAndStartsAgainWhenShown) {
     EXPECT_EQ(0, tips.CurrentIndex());
 }
 
+struct HelpFileCase {
+    const char* name;
+    const wchar_t* pszFile;    // the data file's value for the profile's key
+    const wchar_t* pszCall;    // what the shell is asked, after the bin folder; null: nothing
+};
+
+class TipHelpTest : public ::testing::TestWithParam<HelpFileCase> {};
+
+// The help file comes from the driver's data file (here the profile, the printer being unknown
+// to the spooler), in the driver's folder; .chm opens HTML help, anything else the classic engine.
+TEST_P(TipHelpTest, TheHelpButtonOpensTheTipsTopic) {
+    const HelpFileCase& c = GetParam();
+    const std::wstring strProfile = pmtest::BinDir() + L"\\pm_view_help_test.ini";
+    ::DeleteFileW(strProfile.c_str());
+    ::WritePrivateProfileStringW(L"Language", L"ENU", L"09,01", strProfile.c_str());
+    ::WritePrivateProfileStringW(L"ENU", L"ResDll", L"pm_view_bare.dll", strProfile.c_str());
+    ::WritePrivateProfileStringW(L"ENU", L"VifHelpFile", L"TIPSHELP", strProfile.c_str());
+    ::WritePrivateProfileStringW(L"User Mode Printer Driver Information", L"TIPSHELP", c.pszFile, strProfile.c_str());
+    CViewWindow window(TestModule());
+    ASSERT_TRUE(window.IsOpen());
+    pm::PanelInitInfo info;
+    info.strProfileName = strProfile;
+    info.strPrinterName = L"PM No Such Printer";
+    pm::CTipView& tips = window.View().Tips();
+    ASSERT_TRUE(tips.Initialize(window.Hwnd(), TestModule(), info));
+    CRecordingShell shell;
+    tips.OnHelpButton(window.Hwnd());
+    if (c.pszCall != nullptr) {
+        ASSERT_EQ(1u, shell.vecHelp.size());
+        std::wstring strExpected = c.pszCall;
+        strExpected.replace(strExpected.find(L'|'), 1, pmtest::BinDir() + L"\\");
+        EXPECT_EQ(strExpected, shell.vecHelp[0]);
+    } else {
+        EXPECT_TRUE(shell.vecHelp.empty());
+    }
+    ::DeleteFileW(strProfile.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, TipHelpTest,
+    ::testing::Values(HelpFileCase{"Chm", L"VKTEST.CHM", L"html |VKTEST.CHM 26"},
+                      HelpFileCase{"ClassicHelp", L"vktest.hlp", L"winhelp |vktest.hlp 26"},
+                      HelpFileCase{"PathRefused", L"..\\..\\evil.chm", nullptr},
+                      HelpFileCase{"NoFile", L"", nullptr}),
+    [](const ::testing::TestParamInfo<HelpFileCase>& info) { return info.param.name; });
+
 // ---------------------------------------------------------------------------------------------
 // Progress bar and progress panel
 
