@@ -79,18 +79,27 @@ struct GlobalMemoryTraits {
     static void Close(Handle h) { ::GlobalFree(h); }
 };
 
-struct IconHandleTraits {
+// A GDI object of type T (HBITMAP, HBRUSH, HPEN, HFONT, HPALETTE, HRGN). Deselect it from every
+// device context before its owner goes.
+template <class T>
+struct GdiObjectTraits {
+    using Handle = T;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::DeleteObject(h); }
+};
+// A memory device context (CreateCompatibleDC); window DCs are released by their own owners.
+struct MemoryDcTraits {
+    using Handle = HDC;
+    static Handle Invalid() { return nullptr; }
+    static bool IsValid(Handle h) { return h != nullptr; }
+    static void Close(Handle h) { ::DeleteDC(h); }
+};
+struct IconTraits {
     using Handle = HICON;
     static Handle Invalid() { return nullptr; }
     static bool IsValid(Handle h) { return h != nullptr; }
     static void Close(Handle h) { ::DestroyIcon(h); }
-};
-// Fonts, brushes, pens, bitmaps and palettes (not while selected into a device context).
-struct GdiObjectTraits {
-    using Handle = HGDIOBJ;
-    static Handle Invalid() { return nullptr; }
-    static bool IsValid(Handle h) { return h != nullptr; }
-    static void Close(Handle h) { ::DeleteObject(h); }
 };
 
 using CScopedKernelHandle = CScopedHandle<KernelHandleTraits>;
@@ -99,8 +108,13 @@ using CScopedPrinter = CScopedHandle<PrinterHandleTraits>;
 using CScopedModule = CScopedHandle<ModuleHandleTraits>;
 using CScopedRegKey = CScopedHandle<RegKeyHandleTraits>;
 using CScopedGlobal = CScopedHandle<GlobalMemoryTraits>;
-using CScopedIcon = CScopedHandle<IconHandleTraits>;
-using CScopedGdiObject = CScopedHandle<GdiObjectTraits>;
+using CScopedBitmap = CScopedHandle<GdiObjectTraits<HBITMAP>>;
+using CScopedBrush = CScopedHandle<GdiObjectTraits<HBRUSH>>;
+using CScopedPen = CScopedHandle<GdiObjectTraits<HPEN>>;
+using CScopedFont = CScopedHandle<GdiObjectTraits<HFONT>>;
+using CScopedPalette = CScopedHandle<GdiObjectTraits<HPALETTE>>;
+using CScopedMemoryDc = CScopedHandle<MemoryDcTraits>;
+using CScopedIcon = CScopedHandle<IconTraits>;
 
 // Opens a spooler printer for use. Returns an invalid owner when the name is empty or unknown.
 CScopedPrinter OpenPrinterForUse(const std::wstring& strPrinterName);

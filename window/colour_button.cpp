@@ -84,8 +84,8 @@ bool CColourButton::Draw(const DRAWITEMSTRUCT* pDraw) const {
 
     RECT rcFace = rc;
     ::InflateRect(&rcFace, -1, -1);
-    CScopedGdiObject hFill(::CreateSolidBrush(m_crFill == CLR_INVALID ? ::GetSysColor(COLOR_BTNFACE) : m_crFill));
-    ::FillRect(hdc, &rcFace, static_cast<HBRUSH>(hFill.Get()));
+    CScopedBrush hFill(::CreateSolidBrush(m_crFill == CLR_INVALID ? ::GetSysColor(COLOR_BTNFACE) : m_crFill));
+    ::FillRect(hdc, &rcFace, hFill.Get());
     if (bPressed) {
         ::FrameRect(hdc, &rc, ::GetSysColorBrush(COLOR_3DDKSHADOW));
         RECT rcInner = rc;

@@ -47,7 +47,7 @@ private:
     int m_idCtl = 0;
     COLORREF m_crFill = CLR_INVALID;
     std::wstring m_strCaption;
-    CScopedGdiObject m_hFont;
+    CScopedFont m_hFont;
     HICON m_ahIcons[2] = {nullptr, nullptr};
     int m_nIcon = 0;
 };

@@ -27,12 +27,13 @@ const wchar_t* DialogTypeName(int nType) {
     }
 }
 
-// The ink band until the ink view is built in: its meters, labels and caption move together.
+// The ink band until the ink view is built in: its meters 390-397, labels 359-366 and caption
+// 311 move together.
 std::unique_ptr<CViewPanel> MakePlainInkPanel() {
     return std::make_unique<CViewPanel>(
         IDC_MARK_INK_TOP, IDC_MARK_ACTION_TOP,
         std::initializer_list<int>{390, 391, 392, 393, 394, 395, 396, 397, 359, 360, 361, 362, 363, 364, 365, 366,
-                                   IDC_INK_CAPTION});
+                                   311});
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ void CPictureCtrl::OnTimer() {
 void CPictureCtrl::DrawBitmap(HDC hdc, int idBitmap) const {
     PackedDib dib;
     if (idBitmap == 0 || !FindPackedDib(m_hModule, idBitmap, dib)) return;
-    CScopedGdiObject hPalette;
+    CScopedPalette hPalette;
     HPALETTE hOldPalette = nullptr;
     if ((::GetDeviceCaps(hdc, RASTERCAPS) & RC_PALETTE) != 0 && dib.nColours > 0) {
         std::vector<BYTE> vecPal(sizeof(LOGPALETTE) + sizeof(PALETTEENTRY) * dib.nColours);
@@ -161,7 +161,7 @@ void CPictureCtrl::DrawBitmap(HDC hdc, int idBitmap) const {
         }
         hPalette.Reset(::CreatePalette(pPal));
         if (hPalette.IsValid()) {
-            hOldPalette = ::SelectPalette(hdc, static_cast<HPALETTE>(hPalette.Get()), FALSE);
+            hOldPalette = ::SelectPalette(hdc, hPalette.Get(), FALSE);
             ::RealizePalette(hdc);
         }
     }
@@ -178,12 +178,10 @@ void CPictureCtrl::DrawBitmap(HDC hdc, int idBitmap) const {
 void CPictureCtrl::Paint(HDC hdc) const {
     RECT rc = {};
     ::GetClientRect(m_hWnd, &rc);
-    HDC hMem = ::CreateCompatibleDC(hdc);
-    CScopedGdiObject hBitmap(::CreateCompatibleBitmap(hdc, rc.right, rc.bottom));
-    if (hMem == nullptr || !hBitmap.IsValid()) {
-        if (hMem) ::DeleteDC(hMem);
-        return;
-    }
+    CScopedMemoryDc memory(::CreateCompatibleDC(hdc));
+    CScopedBitmap hBitmap(::CreateCompatibleBitmap(hdc, rc.right, rc.bottom));
+    if (!memory.IsValid() || !hBitmap.IsValid()) return;
+    HDC hMem = memory.Get();
     HGDIOBJ hOld = ::SelectObject(hMem, hBitmap.Get());
     ::FillRect(hMem, &rc, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     DrawBitmap(hMem, CurrentBitmap());
@@ -196,7 +194,6 @@ void CPictureCtrl::Paint(HDC hdc) const {
     }
     ::BitBlt(hdc, 0, 0, rc.right, rc.bottom, hMem, 0, 0, SRCCOPY);
     ::SelectObject(hMem, hOld);
-    ::DeleteDC(hMem);
 }
 
 LRESULT CALLBACK CPictureCtrl::SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT_PTR,

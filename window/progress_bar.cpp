@@ -109,10 +109,10 @@ void CProgressBar::Paint(HDC hdc) const {
         case PROGRESS_BOTTOM_TO_TOP: rcBar.top = rcBar.bottom - nFill; break;
         default: rcBar.right = rcBar.left + nFill; break;
     }
-    CScopedGdiObject hBackground(::CreateSolidBrush(m_crBackground));
-    CScopedGdiObject hBar(::CreateSolidBrush(m_crBar));
-    ::FillRect(hdc, &rcAll, static_cast<HBRUSH>(hBackground.Get()));
-    if (nFill > 0) ::FillRect(hdc, &rcBar, static_cast<HBRUSH>(hBar.Get()));
+    CScopedBrush hBackground(::CreateSolidBrush(m_crBackground));
+    CScopedBrush hBar(::CreateSolidBrush(m_crBar));
+    ::FillRect(hdc, &rcAll, hBackground.Get());
+    if (nFill > 0) ::FillRect(hdc, &rcBar, hBar.Get());
 }
 
 LRESULT CALLBACK CProgressBar::SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT_PTR,

@@ -34,7 +34,7 @@ private:
 
     CPictureCtrl m_header;
     CPictureCtrl m_picture;
-    CScopedGdiObject m_hMessageFont;
+    CScopedFont m_hMessageFont;
     CScopedIcon m_hTroubleIcon;
     RECT m_rcTitle = {};        // the title's template rectangle, relative to the panel's top
     RECT m_rcTitleDetail = {};  // the same, its top at the picture's top (detail mode)

@@ -33,11 +33,7 @@ constexpr int IDC_PROGRESS_QUEUE_LINK = 411;
 // Support panel.
 constexpr int IDC_SUPPORT_BTN = 386;
 
-// Ink panel: meters 390 + slot, name labels 359 + slot, caption 311.
-constexpr int IDC_INK_METER_FIRST = 390;
-constexpr int IDC_INK_LABEL_FIRST = 359;
-constexpr int IDC_INK_CAPTION = 311;
-constexpr int kInkPanelSlots = 8;
+// Ink panel: its controls are the ink view's (meters 390-397, labels 359-366, caption 311).
 
 // Action panel: the main button is IDOK.
 constexpr int IDC_SUB_BTN = 325;
