@@ -267,11 +267,9 @@ void CViewDemo::RunStep() {
     m_view.SetViewStatus(pStatus.get(), &progress);
     m_view.ChangeDialogType(step.nType);
     m_view.SetViewStatus(pStatus.get(), &progress);
-    if (!m_view.IsShownFlag()) {
-        m_view.ShowRequest(true);
-        pm::CenterOnScreen(m_hWnd);
-    }
+    if (!m_view.IsShownFlag()) m_view.ShowRequest(true);
     if (step.after) step.after(m_view);
+    pm::CenterOnScreen(m_hWnd);  // the window grows and shrinks with its type
     m_view.ShowByType(0);
     if (step.nType == pm::HLX_DLGTYPE_HIDEPROGRESS) ::ShowWindow(m_hWnd, SW_SHOWNA);
     Pump(900);

@@ -23,7 +23,7 @@ struct LayoutCase {
 };
 
 // Band heights of the template in dialog units: status, progress, support, ink, action, tips.
-constexpr int kBandDlu[pm::VIEW_COUNT] = {102, 132, 22, 72, 24, 54};
+constexpr int kBandDlu[pm::VIEW_COUNT] = {102, 132, 22, 72, 24, 62};
 
 class LayoutTest : public ::testing::TestWithParam<LayoutCase> {};
 
@@ -242,7 +242,7 @@ TEST(DialogViewTest, TheTipsToggleResizesTheWindowAndStoresTheChoice) {
     ASSERT_TRUE(window.View().IsDisplayTips());
     const int nExpanded = window.ClientHeight();
     window.View().SetDisplayTips(false);
-    EXPECT_NEAR(nExpanded - window.DluY(54 - 24), window.ClientHeight(), 1);
+    EXPECT_NEAR(nExpanded - window.DluY(62 - 24), window.ClientHeight(), 1);
     EXPECT_FALSE(IsVisibleFlag(window.Hwnd(), pm::IDC_TIPS_TEXT));
     EXPECT_TRUE(IsVisibleFlag(window.Hwnd(), pm::IDC_TIPS_BTN));
     pm::RegKey key;
