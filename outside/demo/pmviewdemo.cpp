@@ -272,7 +272,7 @@ void CViewDemo::RunStep() {
     pm::CenterOnScreen(m_hWnd);  // the window grows and shrinks with its type
     m_view.ShowByType(0);
     if (step.nType == pm::HLX_DLGTYPE_HIDEPROGRESS) ::ShowWindow(m_hWnd, SW_SHOWNA);
-    Pump(900);
+    Pump(1250);  // the blinking badge is on again after two half seconds
     RECT rc = {};
     ::GetWindowRect(m_hWnd, &rc);
     wchar_t szName[128];
