@@ -39,6 +39,11 @@ constexpr int IDC_MARK_TIPS_BOTTOM = 382;
 struct PanelInitInfo {
     std::wstring strProfileName;  // the model profile (the driver's data file)
     std::wstring strModelId;
+    std::wstring strPrinterName;  // may be empty (a network printer without a queue name)
+    std::wstring strPortName;
+    std::wstring strDriverName;
+    std::wstring strTargetKey;    // the printer's settings key under HKEY_CURRENT_USER
+    HINSTANCE hBitmapModule = nullptr;  // the model's picture library; null: the resource module
 };
 
 class CViewPanel {

@@ -21,8 +21,8 @@ bool InstallSamplePackage(const std::wstring& strSourceDir, std::wstring& strRep
     package.strDriverName = kDriverName;
     package.strDataFile = kProfileFile;
     // The monitoring library and the driver's user-mode helper lie beside the driver too.
-    package.vecFiles = {kInstallInfoFile, kResourceFile, L"BXAPI.DLL", L"QAUDF1.DLL", L"pmcore.dll", L"VKS700UT.DLL",
-                        L"qset32.dll", L"VKSAGENT.DLL", L"pmstat.exe", L"pmpgsrv.exe", kPictureFile};
+    package.vecFiles = {kInstallInfoFile, kResourceFile, kGermanResourceFile, L"BXAPI.DLL", L"QAUDF1.DLL", L"pmcore.dll",
+                        L"VKS700UT.DLL", L"qset32.dll", L"VKSAGENT.DLL", L"pmstat.exe", L"pmpgsrv.exe", kPictureFile};
     std::wstring strDriverDir;
     if (!InstallDriver(package, strSourceDir, strDriverDir)) {
         strReport = L"cannot install the driver from " + strSourceDir + L" (" + std::to_wstring(::GetLastError()) + L")";

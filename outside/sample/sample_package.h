@@ -14,6 +14,7 @@ inline constexpr wchar_t kProfileFile[] = L"VKS700.DAT";
 inline constexpr wchar_t kInstallInfoFile[] = L"VKS700.INF";
 inline constexpr wchar_t kPictureFile[] = L"VKS700BM.DLL";
 inline constexpr wchar_t kResourceFile[] = L"VKS700RE.DLL";
+inline constexpr wchar_t kGermanResourceFile[] = L"VKS700RD.DLL";
 inline constexpr char kDeviceId[] = "MFG:VOREK;CMD:VKCMD,BDC;MDL:VK-S700;CLS:PRINTER;DES:VOREK VK-S700;";
 
 // The folder of the running program.
