@@ -203,4 +203,18 @@ void CLineLog::Write(const wchar_t* pszText, int nValue) {
     WriteLine(std::wstring(pszText ? pszText : L"") + L" : " + std::to_wstring(nValue));
 }
 
+void CSharedLog::Line(const std::wstring& strText) {
+    m_trace.Write(L"%s\n", strText.c_str());
+    CLineLog::Write(strText.c_str());
+}
+
+void CSharedLog::Value(const wchar_t* pszName, const std::wstring& strValue) {
+    m_trace.Write(L"%s : %s\n", pszName, strValue.c_str());
+    CLineLog::Write(pszName, strValue.c_str());
+}
+
+void CSharedLog::Value(const wchar_t* pszName, long long nValue) {
+    Value(pszName, std::to_wstring(nValue));
+}
+
 }  // namespace pm
