@@ -17,7 +17,7 @@
 
 namespace pm {
 
-constexpr HWND MAP_START_MARKER = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
+inline const HWND MAP_START_MARKER = reinterpret_cast<HWND>(static_cast<LONG_PTR>(-1));
 // The map's name when the driver's install information names none.
 inline constexpr wchar_t kDefaultMapName[] = L"HlxV5MapFile_Ink_02";
 // The window class of the tray program, which the live test of the tray kind asks for.

@@ -19,8 +19,10 @@ uint32_t ReadU32(const unsigned char* p) {
 bool IsUsableName(std::wstring_view strName) {
     if (strName.empty() || strName.size() > kMapMaxNameChars) return false;
     for (wchar_t ch : strName) {
-        // The record holds UTF-16 units; a name with a zero or beyond 16 bits cannot be stored whole.
-        if (ch == 0 || static_cast<uint32_t>(ch) > 0xFFFF) return false;
+        // The record holds UTF-16 units; a name with a zero, or (where wchar_t is wider) beyond 16
+        // bits, cannot be stored whole.
+        const uint32_t nUnit = static_cast<uint32_t>(ch);
+        if (nUnit == 0 || nUnit > 0xFFFFu) return false;
     }
     return true;
 }

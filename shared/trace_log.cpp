@@ -65,10 +65,16 @@ std::wstring FormatV(const wchar_t* pszFormat, va_list args) {
 }
 
 // Appends UTF-16 text to the file, starting an empty file with the byte-order mark. The file is
-// shared for reading only: a concurrent writer that finds it busy loses its line.
+// shared for reading only: a concurrent writer that finds it busy tries again a few times before
+// it gives its line up.
 void AppendToLogFile(const std::wstring& strPath, const std::wstring& strText) {
-    CScopedFile file(::CreateFileW(strPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    CScopedFile file;
+    for (int nTry = 0; nTry < 50; ++nTry) {
+        file.Reset(::CreateFileW(strPath.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.IsValid() || ::GetLastError() != ERROR_SHARING_VIOLATION) break;
+        ::Sleep(1);
+    }
     if (!file.IsValid()) return;
     LARGE_INTEGER size = {};
     DWORD dwWritten = 0;

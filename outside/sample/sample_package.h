@@ -13,6 +13,8 @@ inline constexpr wchar_t kNetworkPrinterPort[] = L"FILE:";
 inline constexpr wchar_t kProfileFile[] = L"VKS700.DAT";
 inline constexpr wchar_t kInstallInfoFile[] = L"VKS700.INF";
 inline constexpr wchar_t kResourceFile[] = L"VKS700RE.DLL";
+// pmtray.exe as the install information names it ("Q_SICN").
+inline constexpr wchar_t kTrayProgramFile[] = L"QICON2.EXE";
 inline constexpr char kDeviceId[] = "MFG:VOREK;CMD:VKCMD,BDC;MDL:VK-S700;CLS:PRINTER;DES:VOREK VK-S700;";
 
 // The folder of the running program.
