@@ -133,7 +133,10 @@ void CUtyCall::UtyCallMain() {
 BOOL CUtyCall::CheckUtyCall(BOOL bWait) {
     if (!m_hSemaphore.IsValid()) return TRUE;
     if (bWait) {
+        // Given back at once: a semaphore outlives the process that took it whenever another
+        // process holds it open, and would then block the printer's utility calls for good.
         ::WaitForSingleObject(m_hSemaphore.Get(), INFINITE);
+        ::ReleaseSemaphore(m_hSemaphore.Get(), 1, nullptr);
         return TRUE;
     }
     if (::WaitForSingleObject(m_hSemaphore.Get(), 0) != WAIT_OBJECT_0) {

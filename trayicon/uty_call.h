@@ -25,8 +25,8 @@ public:
     // Starts the call the command text names ("<library> /U<number>") on a new thread, unless a
     // call for this printer is running anywhere; does nothing then, or on a malformed text.
     void StartUtyCall(const std::wstring& strPrinterName, const std::wstring& strCommand);
-    // bWait TRUE: blocks until no call is running and returns TRUE (the semaphore is then kept:
-    // the caller is about to end). bWait FALSE: FALSE while a call is running, else TRUE.
+    // bWait TRUE: blocks until no call is running and returns TRUE. bWait FALSE: FALSE while a
+    // call is running, else TRUE. The semaphore is free again when either returns TRUE.
     BOOL CheckUtyCall(BOOL bWait);
 
     static std::wstring SemaphoreName(const std::wstring& strPrinterName);
