@@ -506,12 +506,15 @@ int CMainFrame::ChkDelPrn() {
     if (!CheckUtyCall(FALSE)) return 1;
     // An icon known by its port alone has no printer to look for.
     if (m_strPrinterName.empty()) return 1;
+    // The clean-up of a deleted printer is done once (the frame's own clean-up asks again).
+    if (m_bPrinterRemoved) return 0;
     {
         CLineLog::Write(L"VK_OpenPrinter", m_strPrinterName.c_str());
         CScopedPrinter printer = OpenPrinterForUse(m_strPrinterName);
         if (printer.IsValid()) return 1;
     }
     CLineLog::Write(L"CMainFrame::ChkDelPrn : the printer is gone");
+    m_bPrinterRemoved = true;
     if (m_bPrinterCheckTimer && m_hWnd != nullptr) ::KillTimer(m_hWnd, TIMER_PRINTER_CHECK);
     m_bPrinterCheckTimer = false;
 

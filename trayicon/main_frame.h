@@ -147,6 +147,7 @@ private:
     bool m_bMaskCheckTimer = false;
     UINT m_nTaskbarCreated = 0;
     bool m_bCleanedUp = false;
+    bool m_bPrinterRemoved = false;  // ChkDelPrn found the printer gone and cleaned up
 };
 
 }  // namespace pm

@@ -210,8 +210,9 @@ TEST_F(TrayProgramTest, ADeletedPrinterIsNoticedByTheMaskCheckAndEverythingOfItR
     EXPECT_FALSE(traytest::UserValueExists(traytest::kRunKey, m_strPrinter.c_str())) << "the logon entry is removed";
     EXPECT_FALSE(pm::FileExists(file.FullPath())) << "its parameter file too";
     EXPECT_TRUE(TargetEntry().empty()) << "and the printer's settings";
-    EXPECT_TRUE(traytest::StandinRecordsHave(L"renvo.log",
-                                             L"FY07RenvoCloseExW printer=" + traytest::Quoted(m_strPrinter)));
+    const std::vector<std::wstring> vecHook = traytest::StandinRecords(L"renvo.log");
+    EXPECT_EQ(vecHook, std::vector<std::wstring>{L"VKRENVO.DLL FY07RenvoCloseExW printer=" + traytest::Quoted(m_strPrinter)})
+        << "the ordering service is told once";
 }
 
 TEST_F(TrayProgramTest, UtilityCallsRunOneAtATimeAndHoldOffThePrinterChecks) {
