@@ -293,3 +293,27 @@ TEST_F(TrayProgramTest, StartsThatEndAtOnce) {
     EXPECT_EQ(m_second.WaitExit(kExitTimeoutMs), 0u);
     EXPECT_GE(::GetTickCount64() - qwStart, 2000u);
 }
+
+TEST_F(TrayProgramTest, ControlShiftSpaceWithTheRightButtonQuitsTheIcon) {
+    StartTray();
+    const HWND hWindow = m_tray.TrayWindow();
+    // The keys held down while the icon gets the right button.
+    std::vector<INPUT> vecDown(3), vecUp(3);
+    const WORD awKeys[3] = {VK_CONTROL, VK_SHIFT, VK_SPACE};
+    for (size_t i = 0; i < 3; ++i) {
+        vecDown[i].type = vecUp[i].type = INPUT_KEYBOARD;
+        vecDown[i].ki.wVk = vecUp[i].ki.wVk = awKeys[i];
+        vecUp[i].ki.dwFlags = KEYEVENTF_KEYUP;
+    }
+    struct SRelease {
+        std::vector<INPUT>& vecUp;
+        ~SRelease() { ::SendInput(static_cast<UINT>(vecUp.size()), vecUp.data(), sizeof(INPUT)); }
+    } release{vecUp};
+    ASSERT_EQ(::SendInput(3, vecDown.data(), sizeof(INPUT)), 3u);
+    ASSERT_TRUE(WaitFor([] { return (::GetAsyncKeyState(VK_SPACE) & 0x8000) != 0; }, 5000));
+    ::PostMessageW(hWindow, pm::WM_TRAYNOTIFY, 0, WM_RBUTTONDOWN);
+    EXPECT_EQ(m_tray.WaitExit(kExitTimeoutMs), 0u);
+    EXPECT_TRUE(traytest::TrayLogHas(m_tray.Pid(), L"Post WM_CLOSE(3)")) << LogText(m_tray.Pid());
+    EXPECT_FALSE(traytest::IsTrayIconShown(hWindow));
+    EXPECT_FALSE(TargetEntry().empty()) << "quitting the icon keeps the printer's settings";
+}
