@@ -148,3 +148,27 @@ TEST_F(TrayMenuTest, TheInkOrderItemNeedsTheOrderingKey) {
     vecItems = Build(vecOther);
     EXPECT_EQ(vecItems, (std::vector<UINT>{kSeparator, 930})) << Describe(vecItems);
 }
+
+TEST(TrayMenuRtl, TheMenuReadsRightToLeftWhenThePreferencesItemDoes) {
+    struct Case {
+        const char* pszName;
+        const wchar_t* pszText;  // item 901's text; null: no item 901
+        int nExpected;
+    };
+    const Case cases[] = {
+        {"Latin", L"Monitoring Preferences...", 0},
+        {"Hebrew", L"\u05d4\u05e2\u05d3\u05e4\u05d5\u05ea", 1},
+        {"Arabic after Latin", L"VK \u0627\u0644\u0625\u0639\u062f\u0627\u062f\u0627\u062a", 1},
+        {"empty", L"", 0},
+        {"no item 901", nullptr, 0},
+    };
+    pm::CMainFrame frame;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        HMENU hMenu = ::CreatePopupMenu();
+        ::AppendMenuW(hMenu, MF_STRING, 900, L"Printer");
+        if (c.pszText != nullptr) ::AppendMenuW(hMenu, MF_STRING, 901, c.pszText);
+        EXPECT_EQ(frame.IsRtlOS(hMenu), c.nExpected);
+        ::DestroyMenu(hMenu);
+    }
+}
