@@ -70,13 +70,23 @@ HANDLE OpenLogFile(const std::wstring& strPath) {
 }
 
 // Appends UTF-16 text to the file, starting an empty file with the byte-order mark. The file is
-// shared for reading only: a concurrent writer that finds it busy loses its line. A missing
-// folder is made when a line is written, never before: nothing is made while the log is off.
+// shared for reading only: a concurrent writer that finds it busy tries again a few times before
+// it gives its line up. A missing folder is made when a line is written, never before: nothing is
+// made while the log is off.
 void AppendToLogFile(const std::wstring& strPath, const std::wstring& strText) {
-    CScopedFile file(OpenLogFile(strPath));
-    if (!file.IsValid() && ::GetLastError() == ERROR_PATH_NOT_FOUND) {
-        ::SHCreateDirectoryExW(nullptr, FolderOf(strPath).c_str(), nullptr);  // or another writer made it
+    CScopedFile file;
+    bool bFolderMade = false;
+    for (int nTry = 0; nTry < 50; ++nTry) {
         file.Reset(OpenLogFile(strPath));
+        if (file.IsValid()) break;
+        const DWORD dwError = ::GetLastError();
+        if (dwError == ERROR_PATH_NOT_FOUND && !bFolderMade) {
+            ::SHCreateDirectoryExW(nullptr, FolderOf(strPath).c_str(), nullptr);  // or another writer made it
+            bFolderMade = true;
+            continue;
+        }
+        if (dwError != ERROR_SHARING_VIOLATION) break;
+        ::Sleep(1);
     }
     if (!file.IsValid()) return;
     LARGE_INTEGER size = {};
@@ -204,6 +214,20 @@ void CLineLog::Write(const wchar_t* pszText, const wchar_t* pszValue) {
 
 void CLineLog::Write(const wchar_t* pszText, int nValue) {
     WriteLine(std::wstring(pszText ? pszText : L"") + L" : " + std::to_wstring(nValue));
+}
+
+void CSharedLog::Line(const std::wstring& strText) {
+    m_trace.Write(L"%s\n", strText.c_str());
+    CLineLog::Write(strText.c_str());
+}
+
+void CSharedLog::Value(const wchar_t* pszName, const std::wstring& strValue) {
+    m_trace.Write(L"%s : %s\n", pszName, strValue.c_str());
+    CLineLog::Write(pszName, strValue.c_str());
+}
+
+void CSharedLog::Value(const wchar_t* pszName, long long nValue) {
+    Value(pszName, std::to_wstring(nValue));
 }
 
 }  // namespace pm

@@ -72,4 +72,17 @@ private:
     static bool s_bOn;
 };
 
+// The log of code that both pmcore and the tray program run (the shared printer map, parameter
+// files): each line goes to the scoped trace and to the line log, whichever this process has on.
+class CSharedLog {
+public:
+    explicit CSharedLog(const wchar_t* pszOperation) : m_trace(pszOperation) {}
+    void Line(const std::wstring& strText);
+    void Value(const wchar_t* pszName, const std::wstring& strValue);
+    void Value(const wchar_t* pszName, long long nValue);
+
+private:
+    CTraceScope m_trace;
+};
+
 }  // namespace pm

@@ -23,6 +23,10 @@ bool InstallSamplePackage(const std::wstring& strSourceDir, std::wstring& strRep
     // The monitoring library and the driver's user-mode helper lie beside the driver too.
     package.vecFiles = {kInstallInfoFile, kResourceFile, kGermanResourceFile, L"BXAPI.DLL", L"QAUDF1.DLL", L"pmcore.dll",
                         L"VKS700UT.DLL", L"qset32.dll", L"VKSAGENT.DLL", L"pmstat.exe", L"pmpgsrv.exe", kPictureFile};
+    // The tray program under the name the install information gives, the status window host, and
+    // what the tray menu starts or calls.
+    package.vecFiles.insert(package.vecFiles.end(), {kTrayProgramFile, L"QRUN2.EXE", L"VKINKORD.EXE", L"VKDRVUPD.EXE",
+                                                     L"VKSUPPORT.EXE", L"VKRENVO.DLL"});
     std::wstring strDriverDir;
     if (!InstallDriver(package, strSourceDir, strDriverDir)) {
         strReport = L"cannot install the driver from " + strSourceDir + L" (" + std::to_wstring(::GetLastError()) + L")";
@@ -42,6 +46,14 @@ bool InstallSamplePackage(const std::wstring& strSourceDir, std::wstring& strRep
         strReport = L"cannot write the machine-wide profile entry";
         return false;
     }
+    // The driver's online ordering key: its presence lets the tray menu offer ordering ink.
+    HKEY hOrdering = nullptr;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, (L"Software\\VOREK\\" + std::wstring(kDriverName) + L" IO_URL").c_str(), 0,
+                          nullptr, 0, KEY_READ, nullptr, &hOrdering, nullptr) != ERROR_SUCCESS) {
+        strReport = L"cannot make the ordering key";
+        return false;
+    }
+    ::RegCloseKey(hOrdering);
 
     // Every program finds the bidirectional library by name in the system folder.
     wchar_t szSystem[MAX_PATH] = {};

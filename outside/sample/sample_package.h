@@ -15,6 +15,8 @@ inline constexpr wchar_t kInstallInfoFile[] = L"VKS700.INF";
 inline constexpr wchar_t kPictureFile[] = L"VKS700BM.DLL";
 inline constexpr wchar_t kResourceFile[] = L"VKS700RE.DLL";
 inline constexpr wchar_t kGermanResourceFile[] = L"VKS700RD.DLL";
+// pmtray.exe as the install information names it ("Q_SICN").
+inline constexpr wchar_t kTrayProgramFile[] = L"QICON2.EXE";
 inline constexpr char kDeviceId[] = "MFG:VOREK;CMD:VKCMD,BDC;MDL:VK-S700;CLS:PRINTER;DES:VOREK VK-S700;";
 
 // The folder of the running program.

@@ -15,10 +15,13 @@
 //     "SupportValue"  DWORD: what UtIsSupportTypeW puts in the result register for a supported
 //                     function (default 1). The contract's result is 16 bits wide, so a value
 //                     such as 0x10000 tells whether a caller looks at the low 16 bits only.
+//     "MaintenanceMs" DWORD: how long a maintenance function (nozzle check, head cleaning, gap
+//                     alignment, automatic cleaning) takes, in milliseconds (default 2000).
 // Log: every load, call and program start appends one line to
 //   %ProgramData%\PmSim\utility.log
 // e.g. "VKS700UT.DLL load", "VKS700UT.DLL UtIsSupportTypeW printer=P driver=D k=3 -> 1",
-// "VKS700UT.EXE run <command line>". Lines are UTF-8 and end with CR LF; writers of several
+// "VKS700UT.EXE run <command line>"; a maintenance function writes a "begin" line when called and
+// an "end" line when it returns: "VKS700UT.DLL UtCleanHeadW begin printer=\"P\" \"\" \"\" \"\"". Lines are UTF-8 and end with CR LF; writers of several
 // processes may append at once (one write per line).
 #include <windows.h>
 
@@ -27,50 +30,16 @@
 #include <string>
 
 #include "outside/standin_control.h"
+#include "outside/standin_log.h"
 
 namespace {
 
 constexpr wchar_t kControlKey[] = L"Software\\VorekStandIn\\Utility";
 
-// The log file; empty when the common application data folder is unknown. Only kernel calls:
-// this also runs while the library is being loaded.
-std::wstring LogPath() {
-    wchar_t szFolder[MAX_PATH] = {};
-    DWORD n = ::GetEnvironmentVariableW(L"ProgramData", szFolder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) n = ::GetEnvironmentVariableW(L"ALLUSERSPROFILE", szFolder, MAX_PATH);
-    if (n == 0 || n >= MAX_PATH) return {};
-    std::wstring strDir = std::wstring(szFolder, n) + L"\\PmSim";
-    ::CreateDirectoryW(strDir.c_str(), nullptr);
-    return strDir + L"\\utility.log";
-}
-
-// The file name of this module (or program), for the log lines.
-std::wstring ModuleName(HMODULE hModule) {
-    wchar_t szPath[MAX_PATH] = {};
-    DWORD n = ::GetModuleFileNameW(hModule, szPath, MAX_PATH);
-    std::wstring strPath(szPath, n);
-    size_t nSlash = strPath.find_last_of(L"\\/");
-    return nSlash == std::wstring::npos ? strPath : strPath.substr(nSlash + 1);
-}
-
 HMODULE g_hModule = nullptr;
 
 void AppendLine(const std::wstring& strText) {
-    const std::wstring strPath = LogPath();
-    if (strPath.empty()) return;
-    std::wstring strLine = ModuleName(g_hModule) + L" " + strText + L"\r\n";
-    int nBytes = ::WideCharToMultiByte(CP_UTF8, 0, strLine.c_str(), static_cast<int>(strLine.size()), nullptr, 0,
-                                       nullptr, nullptr);
-    if (nBytes <= 0) return;
-    std::string strBytes(static_cast<size_t>(nBytes), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, strLine.c_str(), static_cast<int>(strLine.size()), strBytes.data(), nBytes,
-                          nullptr, nullptr);
-    HANDLE hFile = ::CreateFileW(strPath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (hFile == INVALID_HANDLE_VALUE) return;
-    DWORD dwWritten = 0;
-    ::WriteFile(hFile, strBytes.data(), static_cast<DWORD>(strBytes.size()), &dwWritten, nullptr);
-    ::CloseHandle(hFile);
+    standin::AppendLogLine(L"utility.log", standin::ModuleName(g_hModule) + L" " + strText);
 }
 
 void Log(const wchar_t* pszFormat, ...) {
@@ -109,6 +78,18 @@ int LogAction(const wchar_t* pszEntry, HWND hWnd, const wchar_t* pszPrinter, con
     return 0;
 }
 
+// The common body of the maintenance entry points (printer name and three more texts): log the
+// call, take the time a maintenance function takes, log its end.
+int RunMaintenance(const wchar_t* pszEntry, const wchar_t* pszPrinter, const wchar_t* pszText2,
+                   const wchar_t* pszText3, const wchar_t* pszText4) {
+    const std::wstring strArgs = standin::Quoted(OrEmpty(pszPrinter)) + L" " + standin::Quoted(OrEmpty(pszText2)) +
+                                 L" " + standin::Quoted(OrEmpty(pszText3)) + L" " + standin::Quoted(OrEmpty(pszText4));
+    AppendLine(std::wstring(pszEntry) + L" begin printer=" + strArgs);
+    ::Sleep(ReadControl(L"MaintenanceMs", 2000));
+    AppendLine(std::wstring(pszEntry) + L" end printer=" + standin::Quoted(OrEmpty(pszPrinter)));
+    return 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -138,6 +119,23 @@ int WINAPI UtInkReplacementW(HWND hWnd, const wchar_t* pszPrinter, const wchar_t
 
 int WINAPI WndInkReplacementW(HWND hWnd, const wchar_t* pszPrinter, const wchar_t* pszDriver, int nParam) {
     return LogAction(L"WndInkReplacementW", hWnd, pszPrinter, pszDriver, nParam);
+}
+
+int WINAPI UtPrintNozzleTestPatternW(const wchar_t* pszPrinter, const wchar_t* psz2, const wchar_t* psz3,
+                                     const wchar_t* psz4) {
+    return RunMaintenance(L"UtPrintNozzleTestPatternW", pszPrinter, psz2, psz3, psz4);
+}
+
+int WINAPI UtCleanHeadW(const wchar_t* pszPrinter, const wchar_t* psz2, const wchar_t* psz3, const wchar_t* psz4) {
+    return RunMaintenance(L"UtCleanHeadW", pszPrinter, psz2, psz3, psz4);
+}
+
+int WINAPI UtAlignGapW(const wchar_t* pszPrinter, const wchar_t* psz2, const wchar_t* psz3, const wchar_t* psz4) {
+    return RunMaintenance(L"UtAlignGapW", pszPrinter, psz2, psz3, psz4);
+}
+
+int WINAPI UtAutoCleanHeadW(const wchar_t* pszPrinter, const wchar_t* psz2, const wchar_t* psz3, const wchar_t* psz4) {
+    return RunMaintenance(L"UtAutoCleanHeadW", pszPrinter, psz2, psz3, psz4);
 }
 
 BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
