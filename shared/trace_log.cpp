@@ -117,10 +117,12 @@ void CTraceLog::ReadSwitch() { SetOn(ReadDwordSwitch(L"Software\\Vorek\\HLX3", L
 
 void CTraceLog::SetOn(bool bOn) { s_bOn = bOn; }
 
-// Looked up on first use (a shell call), so never while the library is being loaded.
+// Looked up on first use (a shell call), so never while the library is being loaded. Never
+// destroyed: objects destroyed at exit after it may still write their last lines.
 const std::wstring& CTraceLog::FilePath() {
-    static const std::wstring s_strPath = CommonAppDataFile(L"\\VOREK\\HLX3\\HLX4.LOG", L"C:\\HLX4.LOG");
-    return s_strPath;
+    static const std::wstring* const s_pPath =
+        new std::wstring(CommonAppDataFile(L"\\VOREK\\HLX3\\HLX4.LOG", L"C:\\HLX4.LOG"));
+    return *s_pPath;
 }
 
 CTraceScope::CTraceScope(const wchar_t* pszName, int nLevel) {

@@ -7,6 +7,7 @@
 #include "shared/reg_key.h"
 #include "shared/trace_log.h"
 #include "window/action_view.h"
+#include "window/ink_tank_view.h"
 #include "window/progress_view.h"
 #include "window/status_view.h"
 #include "window/status_window_ids.h"
@@ -27,22 +28,13 @@ const wchar_t* DialogTypeName(int nType) {
     }
 }
 
-// The ink band until the ink view is built in: its meters 390-397, labels 359-366 and caption
-// 311 move together.
-std::unique_ptr<CViewPanel> MakePlainInkPanel() {
-    return std::make_unique<CViewPanel>(
-        IDC_MARK_INK_TOP, IDC_MARK_ACTION_TOP,
-        std::initializer_list<int>{390, 391, 392, 393, 394, 395, 396, 397, 359, 360, 361, 362, 363, 364, 365, 366,
-                                   311});
-}
-
 }  // namespace
 
 CDialogView::CDialogView() {
     m_apPanels[VIEW_STATUS] = std::make_unique<CStatusView>();
     m_apPanels[VIEW_PROGRESS] = std::make_unique<CProgressView>();
     m_apPanels[VIEW_SUPPORT] = std::make_unique<CSupportView>();
-    m_apPanels[VIEW_INK] = MakePlainInkPanel();
+    m_apPanels[VIEW_INK] = std::make_unique<CInkTankView>();
     m_apPanels[VIEW_ACTION] = std::make_unique<CActionView>();
     m_apPanels[VIEW_TIPS] = std::make_unique<CTipView>();
 }

@@ -46,7 +46,7 @@ public:
     CDialogView(const CDialogView&) = delete;
     CDialogView& operator=(const CDialogView&) = delete;
 
-    // Until the ink panel of the ink view is built in, a plain panel holds its band.
+    // The ink panel is the ink view (CInkTankView); a test may put another panel in its band.
     void SetInkPanel(std::unique_ptr<CViewPanel> pInkPanel);
 
     // Initialises the six panels (any failure fails the call) and reads "DisplayTips" (default

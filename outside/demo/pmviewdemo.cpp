@@ -19,7 +19,6 @@
 #include "core/decoding/status_info.h"
 #include "core/frame/module_state.h"
 #include "outside/demo/demo_identity.h"
-#include "outside/demo/ink_meter_placeholder.h"
 #include "outside/simprinter/reply_builder.h"
 #include "outside/simprinter/sim_types.h"
 #include "shared/model_profile.h"
@@ -298,7 +297,6 @@ int wmain(int argc, wchar_t** argv) {
     }
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&icc);
-    demo::EnsureInkMeterClass();
 
     // The support pages of the sample driver, as the driver's installer would register them.
     pm::RegKey support;

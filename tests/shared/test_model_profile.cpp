@@ -151,7 +151,7 @@ TEST(LocatorTest, FindTheModelsFilesFromTheInstallInformation) {
                       {"Profile", "DRIVERDIR+\"\\PM_Locator_Driver.DAT\""},
                       {"Q_SRUN", "DRIVERDIR+\"\\NOSUCH.EXE\""},
                       {"BXAPI_VERSION", "4"}});
-        files.vecRenamed = {{L"VKS700RE.DLL", L"RESEN.DLL"}, {L"VKS700RE.DLL", L"QRUN2.EXE"}};
+        files.vecRenamed = {{L"VKS700RE.DLL", L"RESEN.DLL"}, {L"VKS700RE.DLL", L"PMLOCRUN.EXE"}};
         pmtest::CTestDriver driver(kDriver, files);
         ASSERT_TRUE(driver.IsInstalled()) << driver.LastError();
         pmtest::CTestPrinter printer(kPrinter, kDriver);
@@ -170,10 +170,11 @@ TEST(LocatorTest, FindTheModelsFilesFromTheInstallInformation) {
             EXPECT_EQ(strPath, strDir + L"BMP.DLL");  // named by the profile; not checked for existence
             EXPECT_TRUE(pm::LocateMonitoringDll(kDriver, L"VK-T300", strPrinter, strPath));
             EXPECT_EQ(strPath, strDir + L"pmcore.dll");
-            // The value names a missing file: the default file in the install directory.
-            EXPECT_TRUE(pm::LocateHostProgram(kDriver, strPrinter, L"Q_SRUN", L"QRUN2.EXE", strPath));
-            EXPECT_EQ(strPath, strDir + L"QRUN2.EXE");
-            EXPECT_FALSE(pm::LocateHostProgram(kDriver, strPrinter, L"Q_SICN", L"QICON2.EXE", strPath));
+            // The value names a missing file: the default file in the install directory. The
+            // defaults are the test's own names: the sample package's programs share the folder.
+            EXPECT_TRUE(pm::LocateHostProgram(kDriver, strPrinter, L"Q_SRUN", L"PMLOCRUN.EXE", strPath));
+            EXPECT_EQ(strPath, strDir + L"PMLOCRUN.EXE");
+            EXPECT_FALSE(pm::LocateHostProgram(kDriver, strPrinter, L"Q_SICN", L"PMLOCICN.EXE", strPath));
             EXPECT_EQ(strPath, L"");
             EXPECT_TRUE(pm::LocateMonitoringService(kDriver, strPrinter, strPath));
             EXPECT_EQ(strPath, strDir + L"QSRV2.EXE");

@@ -1,6 +1,5 @@
 #include "view_test_util.h"
 
-#include "outside/demo/ink_meter_placeholder.h"
 #include "shared/reg_key.h"
 
 namespace viewtest {
@@ -18,7 +17,6 @@ void PumpMessages(DWORD dwMs) {
 }
 
 CViewWindow::CViewWindow(HINSTANCE hResource, HINSTANCE hTemplate, const wchar_t* pszPrinter) {
-    demo::EnsureInkMeterClass();
     pm::RegKey key;
     key.Open(HKEY_CURRENT_USER, kTargetKey, true);
     m_hDlg = ::CreateDialogParamW(hTemplate, MAKEINTRESOURCEW(102), nullptr, Proc, reinterpret_cast<LPARAM>(this));
