@@ -5,7 +5,7 @@
 #include "shared/reg_key.h"
 #include "shared/trace_log.h"
 #include "window/status_window_ids.h"
-#include "window/view_shell.h"
+#include "shared/view_shell.h"
 #include "window/view_text.h"
 
 namespace pm {

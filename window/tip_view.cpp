@@ -10,7 +10,7 @@
 #include "shared/trace_log.h"
 #include "window/picture_control.h"
 #include "window/status_window_ids.h"
-#include "window/view_shell.h"
+#include "shared/view_shell.h"
 #include "window/view_text.h"
 
 namespace pm {

@@ -10,7 +10,7 @@
 #include "core/decoding/printer_status.h"
 #include "core/decoding/progress_info.h"
 #include "window/dialog_view.h"
-#include "window/view_shell.h"
+#include "shared/view_shell.h"
 
 namespace viewtest {
 

@@ -1,4 +1,4 @@
-#include "window/view_shell.h"
+#include "shared/view_shell.h"
 
 #include <shellapi.h>
 

@@ -1,6 +1,6 @@
-// CViewShell: what the status window's views ask of the shell and the help engines: opening a
-// document or address, HTML help by context, the classic help engine, and a question or notice
-// box. One object of the process does it for real (HTML help is loaded from hhctrl.ocx when it
+// CViewShell: what the status window, its views and dialogs and the ordering pages ask of the
+// shell and the help engines: opening a document or address, HTML help by context, the classic
+// help engine, and a question or notice box. One object of the process does it for real (HTML help is loaded from hhctrl.ocx when it
 // is installed; without it a .chm cannot be opened, which is traced); tests put a recording
 // stand-in in its place with SetViewShell, so no browser, help window or box ever opens.
 #pragma once
