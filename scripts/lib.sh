@@ -16,12 +16,23 @@ ensure_packages() {
 }
 
 # What building and testing needs. wine32 is not among them: 32-bit programs cannot run here.
-BUILD_PACKAGES=(cmake make g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine wine64 xvfb
+BUILD_PACKAGES=(cmake make g++-mingw-w64-x86-64 g++-mingw-w64-i686 mingw-w64-tools wine wine64 fonts-wine xvfb
                 googletest clang libclang-rt-14-dev ccache)
 # What saving screenshots as PNG needs (the demo, the gallery).
 SCREENSHOT_PACKAGES=(imagemagick)
 # What scripts/bench needs beyond that: Google Benchmark for the native decoding figures.
 BENCH_PACKAGES=(libbenchmark-dev)
+
+# add_wine_fonts: copies Wine's own fonts (Marlett for the caption buttons, Tahoma for dialogs)
+# into the prefix named by WINEPREFIX. Wine does not find them in Debian's data folder by itself,
+# and without Marlett the caption buttons show letters.
+add_wine_fonts() {
+  local f
+  for f in marlett.ttf tahoma.ttf tahomabd.ttf; do
+    [ -f "/usr/share/wine/fonts/$f" ] && cp "/usr/share/wine/fonts/$f" "$WINEPREFIX/drive_c/windows/Fonts/"
+  done
+  return 0
+}
 
 # start_xvfb: starts a virtual display, exports DISPLAY, and stops it when the shell exits.
 start_xvfb() {

@@ -35,6 +35,10 @@ public:
 
 private:
     void ApplyControls() const;
+    // Widens the main and sub buttons to their captions (a long caption in another language),
+    // growing to the left from the main button's right edge, never over the print-queue link.
+    void FitButtons();
+    int CaptionWidth(int idCtl) const;
     bool ButtonsInMode() const { return m_nMode == ACTIONVIEW_MODE_POPUP || m_nMode == ACTIONVIEW_MODE_DETAIL; }
 
     CColourButton m_buyButton;
@@ -42,6 +46,9 @@ private:
     bool m_bMainCaption = false;
     bool m_bSubCaption = false;
     bool m_bInkOrder = false;
+    int m_cxMainTemplate = 0;  // the widths and gap of the template, the least the buttons keep
+    int m_cxSubTemplate = 0;
+    int m_cxGap = 0;
 };
 
 }  // namespace pm

@@ -5,7 +5,10 @@
 // PNG. The language follows the user's default language (LANG=de_DE.UTF-8 under Wine gives
 // the German resource library).
 //
-//   pmviewdemo OUTPUT_FOLDER TAG
+//   pmviewdemo OUTPUT_FOLDER TAG [--eight-inks]
+//
+// --eight-inks shows the ink view of a photo model of the series with eight cartridges (one
+// low, one empty): the sample profile with its ink count raised to eight, in a copy of its own.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -28,6 +31,7 @@
 #include "window/status_window_ids.h"
 #include "window/support_view.h"
 #include "window/tip_view.h"
+#include "consumables/ink_tables.h"
 
 namespace {
 
@@ -104,13 +108,17 @@ struct Step {
 
 class CViewDemo : public pm::CModelessDialogBase {
 public:
-    CViewDemo(HINSTANCE hResource, HINSTANCE hBitmaps, std::wstring strOut, std::wstring strTag)
+    CViewDemo(HINSTANCE hResource, HINSTANCE hBitmaps, std::wstring strOut, std::wstring strTag,
+              std::wstring strProfile, bool bEightInks)
         : CModelessDialogBase(hResource, pm::IDD_STATUS_WINDOW), m_hBitmaps(hBitmaps), m_strOut(std::move(strOut)),
-          m_strTag(std::move(strTag)) {
-        const pm::CBaseInfo& info = pm::GetModuleState().baseInfo;
-        m_decoder.SetProfile(info.ProfileName().c_str());
+          m_strTag(std::move(strTag)), m_strProfile(std::move(strProfile)) {
+        m_decoder.SetProfile(m_strProfile.c_str());
         m_hWhite = static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH));
-        BuildSteps();
+        if (bEightInks) {
+            BuildEightInkSteps();
+        } else {
+            BuildSteps();
+        }
     }
     int Failures() const { return m_nFailures; }
 
@@ -118,7 +126,7 @@ protected:
     BOOL OnInitDialog() override {
         const pm::CBaseInfo& info = pm::GetModuleState().baseInfo;
         pm::PanelInitInfo init;
-        init.strProfileName = info.ProfileName();
+        init.strProfileName = m_strProfile;
         init.strModelId = info.ModelId();
         init.strPrinterName = info.PrinterName();
         init.strPortName = info.PortName();
@@ -165,6 +173,7 @@ protected:
 
 private:
     void BuildSteps();
+    void BuildEightInkSteps();
     void RunStep();
 
     pm::CDialogView m_view;
@@ -173,6 +182,7 @@ private:
     HINSTANCE m_hBitmaps;
     std::wstring m_strOut;
     std::wstring m_strTag;
+    std::wstring m_strProfile;
     HBRUSH m_hWhite;
     std::vector<Step> m_vecSteps;
     size_t m_nStep = 0;
@@ -244,6 +254,34 @@ void CViewDemo::BuildSteps() {
     };
 }
 
+void CViewDemo::BuildEightInkSteps() {
+    m_vecSteps = {
+        {"8-detail-eight-inks", pm::HLX_DLGTYPE_DETAIL,
+         [](sim::PrinterState& s, pm::PMJobRecord&, bool&) {
+             uint16_t awCodes[8] = {};
+             pm::GetDefaultInkCodes(awCodes, sizeof(awCodes));
+             const uint8_t abLevels[8] = {85, 62, 4, 47, 0, 71, 33, 90};
+             s.inkCount = 8;
+             for (int i = 0; i < 8; ++i) {
+                 s.inks[i] = sim::InkSlot{static_cast<uint8_t>(awCodes[i]), static_cast<uint8_t>(i), abLevels[i], 0};
+             }
+             s.warningCount = 1;
+             s.warnings[0] = 0x12;  // slot 3 low
+         },
+         nullptr},
+    };
+}
+
+// A copy of the profile whose model section counts eight inks; empty when it cannot be made.
+std::wstring EightInkProfile(const std::wstring& strProfile, const std::wstring& strModelId) {
+    wchar_t szFolder[MAX_PATH] = {};
+    if (::GetTempPathW(MAX_PATH, szFolder) == 0) return {};
+    const std::wstring strCopy = std::wstring(szFolder) + L"VKS700-eight-inks.DAT";
+    if (!::CopyFileW(strProfile.c_str(), strCopy.c_str(), FALSE)) return {};
+    if (!::WritePrivateProfileStringW(strModelId.c_str(), L"INKCOLORNUM", L"8", strCopy.c_str())) return {};
+    return strCopy;
+}
+
 void CViewDemo::RunStep() {
     if (m_nStep >= m_vecSteps.size()) {
         EndDialog(IDOK);
@@ -291,10 +329,11 @@ void CViewDemo::RunStep() {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: pmviewdemo OUTPUT_FOLDER TAG\n");
+    if (argc < 3 || (argc > 3 && std::wstring(argv[3]) != L"--eight-inks")) {
+        std::fprintf(stderr, "usage: pmviewdemo OUTPUT_FOLDER TAG [--eight-inks]\n");
         return 2;
     }
+    const bool bEightInks = argc > 3;
     INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES};
     ::InitCommonControlsEx(&icc);
 
@@ -322,7 +361,15 @@ int wmain(int argc, wchar_t** argv) {
                 info.ResDllName().c_str(), bitmaps.IsValid() ? info.BmpResName().c_str() : L"(none: pictures from the resource library)",
                 ::GetDeviceCaps(hScreen, LOGPIXELSY));
     ::ReleaseDC(nullptr, hScreen);
-    CViewDemo demo(pm::GetModuleState().ResourceModule(), bitmaps.Get(), argv[1], argv[2]);
+    std::wstring strProfile = info.ProfileName();
+    if (bEightInks) {
+        strProfile = EightInkProfile(info.ProfileName(), info.ModelId());
+        if (strProfile.empty()) {
+            std::fprintf(stderr, "pmviewdemo: cannot make the eight-ink profile\n");
+            return 1;
+        }
+    }
+    CViewDemo demo(pm::GetModuleState().ResourceModule(), bitmaps.Get(), argv[1], argv[2], strProfile, bEightInks);
     const INT_PTR nResult = demo.DoModal(nullptr);
     if (nResult != IDOK) std::printf("the window ended with %d\n", static_cast<int>(nResult));
     return (nResult == IDOK && demo.Failures() == 0) ? 0 : 1;

@@ -123,6 +123,29 @@ TEST(ModuleVersionTest, OursCarryThePackageVersionAndTheStandInsTheirOwn) {
     }
 }
 
+TEST(ModuleVersionTest, EveryProgramAndLibraryBuiltCarriesAVersion) {
+    // Test programs and the fixtures made to lack or bend a version resource aside.
+    auto IsTestFile = [](const std::wstring& strName) {
+        return strName.rfind(L"pm_", 0) == 0 || strName.rfind(L"pmbench", 0) == 0 || strName.rfind(L"PMVER", 0) == 0 ||
+               strName.rfind(L"PMTIMER", 0) == 0;
+    };
+    int nModules = 0;
+    for (const wchar_t* pszPattern : {L"\\*.exe", L"\\*.dll"}) {
+        WIN32_FIND_DATAW find = {};
+        HANDLE hFind = ::FindFirstFileW((BinDir() + pszPattern).c_str(), &find);
+        ASSERT_NE(hFind, INVALID_HANDLE_VALUE);
+        do {
+            if (IsTestFile(find.cFileName)) continue;
+            ++nModules;
+            std::wstring strVersion;
+            EXPECT_TRUE(pm::GetFileProductVersion(BinDir() + L"\\" + find.cFileName, strVersion))
+                << ToUtf8(find.cFileName);
+        } while (::FindNextFileW(hFind, &find));
+        ::FindClose(hFind);
+    }
+    EXPECT_GT(nModules, 20);
+}
+
 TEST(ModuleVersionTest, TheSampleInstallerRecordsTheLibrarysVersion) {
     // As the bidirectional library's installer does, under the current name and the older one.
     pm::RegKey key;
