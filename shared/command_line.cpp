@@ -304,6 +304,29 @@ bool FormatHostSwitches(std::wstring_view strPrinterName, std::wstring_view strP
     return true;
 }
 
+bool FormatQueueLinkSwitches(std::wstring_view strPrinterName, std::wstring_view strDriverName,
+                             std::wstring_view strModelId, uint32_t dwWindow, std::wstring& strText) {
+    strText.clear();
+    if (!AppendTextSwitch(strText, ESwitch::P, strPrinterName) || !AppendTextSwitch(strText, ESwitch::D, strDriverName) ||
+        !AppendTextSwitch(strText, ESwitch::M, strModelId)) {
+        strText.clear();
+        return false;
+    }
+    strText += L"/HWND \"" + std::to_wstring(dwWindow) + L"\"\n/SPL";
+    return true;
+}
+
+bool FormatEntryIconSwitches(std::wstring_view strPrinterName, std::wstring& strText) {
+    strText = L"/TD\n";
+    if (!AppendTextSwitch(strText, ESwitch::P, strPrinterName)) {
+        strText.clear();
+        return false;
+    }
+    // Two lines, the second without a line feed of its own.
+    if (!strText.empty() && strText.back() == L'\n') strText.pop_back();
+    return true;
+}
+
 bool FormatMenuProgramSwitches(std::wstring_view strArguments, std::wstring_view strPrinterName,
                                std::wstring_view strModelId, std::wstring_view strDriverName,
                                std::wstring_view strPortName, std::wstring& strText) {

@@ -97,6 +97,15 @@ bool FormatRecordText(const CCommandRecord& record, std::wstring& strText);
 bool FormatHostSwitches(std::wstring_view strPrinterName, std::wstring_view strPortName,
                         std::wstring_view strModelId, bool bPreferences, std::wstring& strText);
 
+// The switches the status window hands the status window host to open the print queue: printer,
+// driver and model ID with their lengths, the window as a decimal number, and "/SPL". False when
+// a value is too long.
+bool FormatQueueLinkSwitches(std::wstring_view strPrinterName, std::wstring_view strDriverName,
+                             std::wstring_view strModelId, uint32_t dwWindow, std::wstring& strText);
+// The switches that ask the status window host to offer the notification-area icon: "/TD" and the
+// printer with its length. False when the name is too long.
+bool FormatEntryIconSwitches(std::wstring_view strPrinterName, std::wstring& strText);
+
 // The switches the tray program hands a menu program: the item's own arguments on the first line,
 // then printer, model ID, driver and port with their lengths. False when a value is too long.
 bool FormatMenuProgramSwitches(std::wstring_view strArguments, std::wstring_view strPrinterName,

@@ -132,6 +132,28 @@ bool WriteParamFileText(const std::wstring& strText, bool bWithZero, std::wstrin
     return true;
 }
 
+bool StartWithParamFile(const std::wstring& strProgram, const std::wstring& strText, std::wstring& strCommand,
+                        unsigned long* pnError) {
+    strCommand.clear();
+    if (pnError != nullptr) *pnError = 0;
+    std::wstring strFile;
+    if (strProgram.empty() || !WriteParamFileText(strText, true, strFile)) return false;
+    strCommand = L"\"" + strProgram + L"\" /FU \"" + strFile + L"\"";
+    std::wstring strLine = strCommand;
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!::CreateProcessW(strProgram.c_str(), strLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process)) {
+        if (pnError != nullptr) *pnError = ::GetLastError();
+        DeleteParamFile(strFile);
+        return false;
+    }
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return true;
+}
+
 bool CParamFile::CreateParamFile(const std::wstring& strPrinterName, const std::wstring& strPortName,
                                  const std::wstring& strModelId) {
     m_strFolder.clear();

@@ -21,6 +21,15 @@ std::wstring ParamFileFolder();
 // full path. False (nothing left behind) when no file could be made or written.
 bool WriteParamFileText(const std::wstring& strText, bool bWithZero, std::wstring& strPath);
 
+// Writes strText into a new parameter file (with its zero character) and starts strProgram with
+// the command line "<program>" /FU "<file>": the program is named to the platform as the program
+// to run, so nothing in its path or the file's is read as a switch. The file belongs to the
+// started program; when the start fails it is deleted. strCommand receives the command line,
+// *pnError (may be null) the platform's error of a failed start. False when no file could be made
+// or the program not started.
+bool StartWithParamFile(const std::wstring& strProgram, const std::wstring& strText, std::wstring& strCommand,
+                        unsigned long* pnError = nullptr);
+
 // A parameter file with the switches of a command-line record (one per started program).
 class CParamFile {
 public:

@@ -443,21 +443,14 @@ BOOL CMainFrame::StartHLXExe(const std::wstring& strHostPath, BOOL bPreferences)
         CLineLog::Write(L"Error : a value does not fit the parameter file");
         return FALSE;
     }
-    std::wstring strFile;
-    if (!WriteParamFileText(strText, true, strFile)) return FALSE;
-    std::wstring strCommand = L"\"" + strHostPath + L"\" /FU \"" + strFile + L"\"";
-    CLineLog::Write(L"CommandLine", strCommand.c_str());
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!::CreateProcessW(strHostPath.c_str(), strCommand.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &process)) {
-        CLineLog::Write(L"Error CreateProcess", static_cast<int>(::GetLastError()));
-        DeleteParamFile(strFile);
+    std::wstring strCommand;
+    unsigned long nError = 0;
+    const bool bStarted = StartWithParamFile(strHostPath, strText, strCommand, &nError);
+    if (!strCommand.empty()) CLineLog::Write(L"CommandLine", strCommand.c_str());
+    if (!bStarted) {
+        CLineLog::Write(L"Error CreateProcess", static_cast<int>(nError));
         return FALSE;
     }
-    ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
     return TRUE;
 }
 

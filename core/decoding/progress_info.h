@@ -22,6 +22,15 @@ public:
     int IsCompleted() const { return m_bCompleted; }
     int GetMode() const { return m_nMode; }
     void SetMode(int nMode) { m_nMode = nMode; }
+    // The job's option field is its enabled flag: a disabled job shows no progress.
+    void SetEnabled(bool bEnabled) {
+        if (!bEnabled) {
+            m_record.dwParam = 0;
+        } else if (m_record.dwParam == 0) {
+            m_record.dwParam = 1;
+        }
+    }
+    bool IsEnabled() const { return m_record.dwParam != 0; }
 
 private:
     PMJobRecord m_record;

@@ -49,4 +49,16 @@ __declspec(dllexport) int __cdecl PrGetTimerValue(unsigned long dwChannel, int* 
 // the library is not usable.
 __declspec(dllexport) int __cdecl PrMonitoringEnd();
 
+// The status window of a printer: runs its own message loop on the caller's thread and returns
+// when the window closes. iViewType 1 pop-up, 2 detail, 3 (or 4) progress meter for the job block
+// (pJobInfo, dwJobInfoSize bytes). 0 when a window ran, or the request went to the printer's
+// window that was open already; 1 when none was opened (monitoring off for the printer, no
+// identity, no resource library, or the window could not start).
+__declspec(dllexport) int __cdecl PrStartView(int iViewType, const wchar_t* pszPrinterName, const wchar_t* pszDriverName,
+                                              const wchar_t* pszPortName, const wchar_t* pszModelId,
+                                              const wchar_t* pszProfileName, const wchar_t* pszResDllName,
+                                              const void* pJobInfo, DWORD dwJobInfoSize);
+// Opens the printer's queue window owned by hWnd. 0, or -1 for an empty printer name.
+__declspec(dllexport) int __cdecl PrDisplaySpoolJob(const wchar_t* pszPrinterName, HWND hWnd);
+
 }

@@ -42,6 +42,7 @@ struct ModuleState {
     HINSTANCE hInstance = nullptr;         // this library's module
     HINSTANCE hResource = nullptr;         // current resource module
     HINSTANCE hResourceOverride = nullptr; // wins over hResource when set
+    HINSTANCE hBitmap = nullptr;           // the model's picture library while a window needs it
     int nLastRealStatusNo = -1;            // real status number of the previous successful read
     ModelSettings model;
     int nInkTankViewControl = 0;

@@ -101,6 +101,9 @@ public:
     // The passes until the next status cycle: 1 while printing, else the network or local period.
     int GetPeriod() const;
     int GetPrintingFlag() const { return m_bPrinting.load(); }
+    // A status window opened as a pop-up by the driver's monitor knows it prints before the
+    // thread has looked.
+    void SetPrintingFlag(int bPrinting) { m_bPrinting = bPrinting != 0 ? 1 : 0; }
     const std::wstring& MonitorMapName() const { return m_strMapName; }
 
     // While printing: 1 when the registry holds a stored status for the window, else -1.

@@ -16,6 +16,7 @@
 
 #include "outside/sample/sample_install.h"
 #include "outside/sample/sample_package.h"
+#include "outside/standin_control.h"
 #include "outside/standin_log.h"
 #include "settings/target_entry.h"
 #include "shared/param_file.h"
@@ -128,6 +129,9 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring strPrinter = sample::kPrinterName;
     const std::wstring strDriverDir = sample::InstalledDriverDir(sample::kDriverName);
     const std::wstring strTray = strDriverDir + L"\\" + sample::kTrayProgramFile;
+    // This demo shows the icon: the status window host records the status item's request and
+    // opens no window (the road of one event shows the window itself).
+    standin::CControlKey(L"Software\\VorekStandIn\\QRUN2").WriteDword((L"RecordOnly:" + strPrinter).c_str(), 1);
 
     // The logon entry, as the monitoring library writes it: the tray program, a parameter file
     // with the printer's identity, and the mark of the per-user Run key.

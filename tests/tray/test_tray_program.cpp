@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/standin_control.h"
 #include "outside/sample/sample_install.h"
 #include "outside/sample/sample_package.h"
 #include "settings/target_entry.h"
@@ -40,6 +41,7 @@ protected:
     void TearDown() override {
         for (CChildProcess* pTray : {&m_tray, &m_second}) pTray->Kill();
         for (const std::wstring& strPrinter : m_vecPrinters) {
+            standin::CControlKey(L"Software\\VorekStandIn\\QRUN2").DeleteValue((L"RecordOnly:" + strPrinter).c_str());
             sample::RemovePrinter(strPrinter);
             std::wstring strEntry;
             if (pm::GetTargetPrnKey(strPrinter, false, strEntry) == pm::TARGETKEY_FOUND) pm::DeleteTargetPrnKey(strEntry);
@@ -52,6 +54,8 @@ protected:
         sample::RemovePrinter(strPrinter);
         ASSERT_TRUE(sample::InstallPrinter(strPrinter, sample::kDriverName, L"FILE:")) << pmtest::ToUtf8(strPrinter);
         m_vecPrinters.push_back(strPrinter);
+        // The status window host records what it is asked and opens no window for these printers.
+        standin::CControlKey(L"Software\\VorekStandIn\\QRUN2").WriteDword((L"RecordOnly:" + strPrinter).c_str(), 1);
     }
 
     // Starts the tray program for the printer (its name with its length) and waits for its icon.
