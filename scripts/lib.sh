@@ -23,14 +23,19 @@ SCREENSHOT_PACKAGES=(imagemagick)
 # What scripts/bench needs beyond that: Google Benchmark for the native decoding figures.
 BENCH_PACKAGES=(libbenchmark-dev)
 
-# add_wine_fonts: copies Wine's own fonts (Marlett for the caption buttons, Tahoma for dialogs)
-# into the prefix named by WINEPREFIX. Wine does not find them in Debian's data folder by itself,
-# and without Marlett the caption buttons show letters.
-add_wine_fonts() {
+# prepare_wine_display: readies the prefix named by WINEPREFIX for windows on a display without a
+# window manager. Wine draws captions and frames itself (Decorated=N) and leaves no window to a
+# manager (Managed=N: hiding a managed window would wait two seconds for a manager that never
+# answers). Wine's own fonts go into the prefix (Marlett for the caption buttons, Tahoma for
+# dialogs): Wine does not find them in Debian's data folder by itself, and without Marlett the
+# caption buttons show letters.
+prepare_wine_display() {
   local f
   for f in marlett.ttf tahoma.ttf tahomabd.ttf; do
     [ -f "/usr/share/wine/fonts/$f" ] && cp "/usr/share/wine/fonts/$f" "$WINEPREFIX/drive_c/windows/Fonts/"
   done
+  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f >/dev/null 2>&1
+  /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
   return 0
 }
 

@@ -29,8 +29,11 @@ constexpr DWORD kWaitTimerMs = 100;
 // The watchdog's call, posted to the window so that its work runs on the window's thread.
 constexpr UINT WM_DETAIL_EMERGENCY = WM_APP + 0x40;
 
-// The status channel a substitute status is made for when the thread has none.
+// The status channel a substitute status is made for when the thread has none (the printers'
+// status channel, whose rows name every substitute), and the channel of the "searching" record,
+// which belongs to no channel.
 constexpr unsigned long kDefaultStatusChannel = 0x10000005;
+constexpr unsigned long kNoChannel = 0;
 
 // System menu item of the version dialog, and the range its commands come in.
 constexpr UINT IDM_VERSION = 912;
@@ -468,7 +471,7 @@ void CDetail::InstallRecord(CPrinterStatus* pRecord) {
 }
 
 void CDetail::InstallSearching() {
-    InstallRecord(m_decoder.CreateStatusObject(kDefaultStatusChannel, nullptr, 0, STATUSNO_SEARCHING, 0, 0));
+    InstallRecord(m_decoder.CreateStatusObject(kNoChannel, nullptr, 0, STATUSNO_SEARCHING, 0, 0));
 }
 
 void CDetail::InstallForced(int nStatusNo, bool bThreadChannel) {
