@@ -59,9 +59,11 @@ int CreateTargetPrnKey(const std::wstring& strName, bool bNetwork, wchar_t* pszK
 // library named by the model profile ("PrnDll") writes its defaults through its export
 // PrSetRegDefaultValue. Returns 0 when found, 1 when no entry could be made (also for two empty
 // names or a buffer too small for the path), 4 when the monitoring library cannot be loaded, 5
-// when it lacks the export, else the export's result. *pnNetwork (may be null) receives the
-// network flag; *pbCreated (may be null) is set to 1 when the entry was created and the export
-// returned 0, and left alone otherwise.
+// when it lacks the export, else the export's result. pszKey receives the entry's path whenever
+// the entry exists, also when its defaults could not be written (results 4, 5 and the export's);
+// it is empty when there is none. *pnNetwork (may be null) receives the network flag;
+// *pbCreated (may be null) is set to 1 when the entry was created and the export returned 0,
+// and left alone otherwise.
 int GetCurrentUserKey(const std::wstring& strPrinterName, const std::wstring& strPortName,
                       const std::wstring& strModelId, int* pnNetwork, wchar_t* pszKey, size_t cchKey, int* pbCreated);
 int GetCurrentUserKey(const std::wstring& strPrinterName, const std::wstring& strPortName,
