@@ -366,6 +366,8 @@ TEST_F(FrameTest, LibraryFaultsWhileOpeningTheChannelFailTheCall) {
         {"escaping from BXGetAvailableChannel", sim::Entry::GetAvailableChannel, Crash(), 1},
         {"handled inside BXOpenChannel", sim::Entry::OpenChannel, HandledInside(), 0},
         {"handled inside BXGetAvailableChannel", sim::Entry::GetAvailableChannel, HandledInside(), 0},
+        // A list that cannot be had for the first identifier is asked again for the next one.
+        {"no channel list at first", sim::Entry::GetAvailableChannel, sim::Answer(-3, sim::Phase::First, 1), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);
