@@ -7,7 +7,6 @@
 
 #include "consumables/cartridge.h"
 #include "consumables/ink_tables.h"
-#include "core/binding/bxapi.h"
 #include "core/identity/driver_data.h"
 #include "core/oneshot/get_printer_status.h"
 #include "core/frame/module_state.h"
@@ -34,26 +33,6 @@ void SetIdentity(const PrinterIdentity& identity, StatusReport& report) {
     report.strDriver = identity.strDriver;
     report.strPort = identity.strPort;
     report.strModel = identity.strModel;
-}
-
-// Why a read gave no reply, for the user.
-std::wstring ReadFailureText(int nResult) {
-    std::wstring strText;
-    switch (nResult) {
-        case 0: strText = L"the printer sent no status"; break;
-        case BX_SIZE_RETURNED: strText = L"the printer sent an empty device ID"; break;
-        case BX_RECEIVE_TIMEOUT: strText = L"the printer does not answer"; break;
-        case BX_STATUS_NOT_READY: strText = L"the printer's status cannot be read now"; break;
-        case BX_FAULT: strText = L"the bidirectional library failed"; break;
-        case GPS_NO_DRIVER: strText = L"the printer cannot be opened or names no driver"; break;
-        case GPS_LOAD_FAILED: strText = L"the bidirectional library cannot be loaded"; break;
-        case GPS_ENTRY_MISSING: strText = L"the bidirectional library lacks an entry point"; break;
-        case GPS_NO_STATUS_CHANNEL: strText = L"the printer offers no status channel"; break;
-        case GPS_NO_MEMORY: strText = L"out of memory, or the printer name cannot be converted"; break;
-        case GPS_MODEL_MISMATCH: strText = L"the printer reports another model than its driver's"; break;
-        default: strText = L"the bidirectional library refused the read"; break;
-    }
-    return strText + L" (result " + std::to_wstring(nResult) + L")";
 }
 
 std::wstring StackedToSlashes(std::wstring strText) {
@@ -167,9 +146,11 @@ IdentityResult SetUpPrinterIdentity(const std::wstring& strPrinterName, PrinterI
     const std::wstring strPort = identity.strPort.empty() ? std::wstring(L"-") : identity.strPort;
 
     ModuleState& state = GetModuleState();
+    // A status read leaves the user's settings alone: no entry is made, reset or removed, and
+    // no defaults are written.
     const int nEnable = state.baseInfo.SetPrinterInformation(identity.strPrinter.c_str(), identity.strDriver.c_str(),
                                                              strPort.c_str(), identity.strModel.c_str(), nullptr,
-                                                             nullptr, nullptr);
+                                                             nullptr, nullptr, SettingsKeyMode::FindOnly);
     UnbindDriverHelper();
     if (nEnable == PRNINFO_NONE) {
         trace.Write(L"Error : SetPrinterInformation\n");
@@ -197,6 +178,7 @@ void ReadStatusReport(const PrinterIdentity& identity, StatusReport& report) {
     const int nResult = reader.ProcMain(identity.strPrinter.c_str(), &pStatus);
     CScopedGlobal buffer(static_cast<HGLOBAL>(pStatus));
     report.nReadResult = nResult;
+    report.eReadStep = reader.LastStep();
     report.dwChannel = reader.LastChannelId();
 
     CStatusInfo decoder;
@@ -217,7 +199,7 @@ void ReadStatusReport(const PrinterIdentity& identity, StatusReport& report) {
         }
     } else {
         trace.Write(L"Error : Read : %d\n", nResult);
-        report.strFailure = ReadFailureText(nResult);
+        report.strFailure = ReadFailureText(report.eReadStep, nResult);
     }
 
     int nSubstitute = STATUSNO_COMMUNICATION_ERROR;

@@ -29,8 +29,8 @@ enum class IdentityResult {
 
 // Looks the printer up by name: driver and port from the spooler, the model ID from the driver's
 // install information, then completes the process's identity (the module state's CBaseInfo:
-// profile, resource library, settings key) and makes the model's resource library, loaded as
-// data into resource, the current resource module. Without a resource library the reports carry
+// profile, resource library, the settings key when one exists; none is made) and makes the
+// model's resource library, loaded as data into resource, the current resource module. Without a resource library the reports carry
 // no texts. strError (not Ok) says why, for the user.
 IdentityResult SetUpPrinterIdentity(const std::wstring& strPrinterName, PrinterIdentity& identity,
                                     CScopedModule& resource, std::wstring& strError);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/binding/bx_result.h"
 #include "shared/json_writer.h"
 
 namespace pm {
@@ -103,13 +104,14 @@ std::string InkLine(const ReportInk& ink) {
     return strOut;
 }
 
+// Every line is one item: values are escaped, so only the line ends written here end lines.
 class CTextLines {
 public:
     void Add(const std::string& strLabel, const std::string& strValue) {
         std::string strHead = strLabel + ":";
         if (strHead.size() < kLabelWidth) strHead.resize(kLabelWidth, ' ');
         else strHead += ' ';
-        m_strText += strHead + strValue + "\n";
+        m_strText += strHead + EscapeForLine(strValue) + "\n";
     }
     // A message over several lines: the later ones are indented under the first.
     void AddMessage(const std::string& strLabel, const std::wstring& strText) {
@@ -119,7 +121,9 @@ public:
             return;
         }
         Add(strLabel, vecLines[0]);
-        for (size_t i = 1; i < vecLines.size(); ++i) m_strText += std::string(kLabelWidth, ' ') + vecLines[i] + "\n";
+        for (size_t i = 1; i < vecLines.size(); ++i) {
+            m_strText += std::string(kLabelWidth, ' ') + EscapeForLine(vecLines[i]) + "\n";
+        }
     }
     const std::string& Text() const { return m_strText; }
 
@@ -177,6 +181,98 @@ std::string InkLevelText(int nLevel) {
     }
     return (nLevel >= 0 && nLevel <= 100) ? std::to_string(nLevel) + "%" : std::to_string(nLevel);
 }
+
+std::wstring ReadFailureText(OneShotStep eStep, int nResult) {
+    const wchar_t* pszText = nullptr;
+    switch (eStep) {
+        case OneShotStep::Load:
+            switch (nResult) {
+                case GPS_NO_DRIVER: pszText = L"the printer cannot be opened or names no driver"; break;
+                case GPS_ENTRY_MISSING: pszText = L"the bidirectional library lacks an entry point"; break;
+                default: pszText = L"the bidirectional library cannot be loaded"; break;
+            }
+            break;
+        case OneShotStep::Initialize:
+            pszText = nResult == BX_FAULT ? L"the bidirectional library failed while starting"
+                                          : L"the bidirectional library did not start";
+            break;
+        case OneShotStep::ModelCheck:
+            switch (nResult) {
+                case BX_SIZE_RETURNED: pszText = L"the printer sent an empty device ID"; break;
+                case GPS_MODEL_MISMATCH: pszText = L"the printer reports another model than its driver's"; break;
+                case GPS_NO_DRIVER: pszText = L"the printer cannot be opened or names no driver"; break;
+                case GPS_NO_MEMORY: pszText = L"out of memory while reading the printer's device ID"; break;
+                case BX_FAULT: pszText = L"the bidirectional library failed while reading the device ID"; break;
+                default: pszText = L"the printer's device ID could not be read"; break;
+            }
+            break;
+        case OneShotStep::ChannelList:
+            switch (nResult) {
+                case 0: pszText = L"the printer lists no channels"; break;
+                case GPS_NO_STATUS_CHANNEL: pszText = L"the printer offers no status channel"; break;
+                case GPS_NO_MEMORY: pszText = L"out of memory while reading the printer's channel list"; break;
+                case BX_FAULT: pszText = L"the bidirectional library failed while reading the channel list"; break;
+                default: pszText = L"the printer's channel list could not be read"; break;
+            }
+            break;
+        case OneShotStep::ChannelOpen:
+            pszText = nResult == BX_FAULT ? L"the bidirectional library failed while opening the status channel"
+                                          : L"the status channel could not be opened";
+            break;
+        case OneShotStep::StatusRead:
+            switch (nResult) {
+                case 0: pszText = L"the printer sent no status"; break;
+                case BX_RECEIVE_TIMEOUT: pszText = L"the printer does not answer"; break;
+                case BX_STATUS_NOT_READY: pszText = L"the printer's status cannot be read now"; break;
+                case GPS_NO_MEMORY: pszText = L"out of memory while reading the status"; break;
+                case BX_FAULT: pszText = L"the bidirectional library failed while reading the status"; break;
+                default: pszText = L"the status could not be read"; break;
+            }
+            break;
+        case OneShotStep::None:
+        case OneShotStep::Arguments:
+        default:
+            pszText = L"the status read was not made";
+            break;
+    }
+    return std::wstring(pszText) + L" (result " + std::to_wstring(nResult) + L")";
+}
+
+std::string EscapeForLine(const std::string& strUtf8) {
+    std::string strOut;
+    strOut.reserve(strUtf8.size());
+    char sz[8];
+    for (size_t i = 0; i < strUtf8.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(strUtf8[i]);
+        if (c == '\n') {
+            strOut += "\\n";
+        } else if (c == '\r') {
+            strOut += "\\r";
+        } else if (c == '\t') {
+            strOut += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(sz, sizeof(sz), "\\x%02X", c);
+            strOut += sz;
+        } else if (c == 0xC2 && i + 1 < strUtf8.size() && static_cast<unsigned char>(strUtf8[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(strUtf8[i + 1]) <= 0x9F) {
+            // U+0080 to U+009F, the C1 controls (NEL among them).
+            std::snprintf(sz, sizeof(sz), "\\u%04X", static_cast<unsigned char>(strUtf8[i + 1]));
+            strOut += sz;
+            ++i;
+        } else if (c == 0xE2 && i + 2 < strUtf8.size() && static_cast<unsigned char>(strUtf8[i + 1]) == 0x80 &&
+                   (static_cast<unsigned char>(strUtf8[i + 2]) == 0xA8 ||
+                    static_cast<unsigned char>(strUtf8[i + 2]) == 0xA9)) {
+            // U+2028 and U+2029, the line and paragraph separators.
+            strOut += static_cast<unsigned char>(strUtf8[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+            i += 2;
+        } else {
+            strOut += static_cast<char>(c);
+        }
+    }
+    return strOut;
+}
+
+std::string EscapeForLine(const std::wstring& strText) { return EscapeForLine(WideToUtf8(strText)); }
 
 std::string RenderStatusText(const StatusReport& report) {
     CTextLines lines;
@@ -344,7 +440,7 @@ std::string RenderWatchLine(const StatusReport& report, std::string_view time) {
         if (report.job.bPresent) strOut += " | job " + JobText(report.job);
         if (report.paper.bPresent) strOut += " | paper " + PaperText(report.paper);
     }
-    return strOut;
+    return EscapeForLine(strOut);
 }
 
 }  // namespace pm

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/oneshot/oneshot_result.h"
+
 namespace pm {
 
 // Exit codes of the status tool.
@@ -57,6 +59,7 @@ struct StatusReport {
     // The read.
     bool bReachable = false;    // a reply was read and decoded
     int nReadResult = 0;        // the one-shot reader's result: the reply size when > 0
+    OneShotStep eReadStep = OneShotStep::None;  // where the read ended
     unsigned long dwChannel = 0;
     std::wstring strFailure;    // why the printer could not be read; empty when reachable
 
@@ -101,13 +104,27 @@ const char* TroubleTypeName(int nType);
 // The level of a slot as text: "90%", "no cartridge (NA)", "no level (RE/WE)", "no level (CI)".
 std::string InkLevelText(int nLevel);
 
-// The report as text, UTF-8, one "Label: value" line per item ('\n' after each line).
+// Why a one-shot read that ended in eStep with nResult (0 or less) gave no reply, for the user:
+// what failed and why, then " (result N)". For example "the printer's device ID could not be
+// read (result -3)".
+std::wstring ReadFailureText(OneShotStep eStep, int nResult);
+
+// Text for a line of the text form: control characters (C0, DEL, C1, the line and paragraph
+// separators) written as escapes ("\n", "\r", "\t", "\x1B", "\u2028"), so that a text from the
+// printer cannot break or forge a line. Other characters stay as they are.
+std::string EscapeForLine(const std::string& strUtf8);
+std::string EscapeForLine(const std::wstring& strText);
+
+// The report as text, UTF-8, one "Label: value" line per item ('\n' after each line). A message
+// of several lines (they are split at CR and LF) continues indented on the next lines; every
+// other control character of a value is escaped (EscapeForLine).
 std::string RenderStatusText(const StatusReport& report);
 // The report as one JSON object on one line, UTF-8, without a line end. A time stamp, when
 // given, is its first member "time".
 std::string RenderStatusJson(const StatusReport& report, std::string_view time = {});
 // One line for following a printer (no line end): the time, the result, the status numbers,
-// the message and, where the reply holds them, the inks, the job and the paper.
+// the message and, where the reply holds them, the inks, the job and the paper. Control
+// characters of the values are escaped (EscapeForLine).
 std::string RenderWatchLine(const StatusReport& report, std::string_view time);
 
 }  // namespace pm

@@ -7,6 +7,7 @@
 #include <climits>
 #include <cwchar>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "shared/model_profile.h"
@@ -34,8 +35,8 @@ constexpr size_t kEntryNameChars = 17;
 constexpr unsigned long kLastCreateIndex = 0x7FFFFFFE;
 constexpr unsigned long kLastMonitoringIndex = 0xFFFFFFFE;
 
-using PFN_PR_SET_REG_DEFAULT_VALUE = int(__cdecl*)(const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*,
-                                                   const wchar_t*);
+// The defaults writer of this module; set by the monitoring library at load.
+PFN_PR_SET_REG_DEFAULT_VALUE g_pfnDefaultsWriter = nullptr;
 
 // "P" + the index as 16 zero-padded decimal digits.
 std::wstring EntryName(unsigned long nIndex) {
@@ -448,9 +449,20 @@ bool CreateDefaultRegistry(const std::wstring& strPrinterName, const std::wstrin
         return false;
     }
     bool bRan = false;
-    RunSetRegDefaultValue(strPrinterName, strDriverName, strPortName, strModelId, strProfile.c_str(), bRan, trace);
+    if (g_pfnDefaultsWriter != nullptr) {
+        const int nResult = g_pfnDefaultsWriter(strPrinterName.c_str(), strDriverName.c_str(), strPortName.c_str(),
+                                                strModelId.c_str(), strProfile.c_str());
+        if (nResult != 0) trace.Write(L"Error : PrSetRegDefaultValue : %d\n", nResult);
+        bRan = true;
+    } else {
+        RunSetRegDefaultValue(strPrinterName, strDriverName, strPortName, strModelId, strProfile.c_str(), bRan, trace);
+    }
     trace.Write(L"CreateDefaultRegistry() : end\n");
     return bRan;
+}
+
+PFN_PR_SET_REG_DEFAULT_VALUE SetDefaultsWriter(PFN_PR_SET_REG_DEFAULT_VALUE pfnWriter) {
+    return std::exchange(g_pfnDefaultsWriter, pfnWriter);
 }
 
 int CleanupTargetPrnKeys() {

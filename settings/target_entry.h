@@ -59,9 +59,11 @@ int CreateTargetPrnKey(const std::wstring& strName, bool bNetwork, wchar_t* pszK
 // library named by the model profile ("PrnDll") writes its defaults through its export
 // PrSetRegDefaultValue. Returns 0 when found, 1 when no entry could be made (also for two empty
 // names or a buffer too small for the path), 4 when the monitoring library cannot be loaded, 5
-// when it lacks the export, else the export's result. *pnNetwork (may be null) receives the
-// network flag; *pbCreated (may be null) is set to 1 when the entry was created and the export
-// returned 0, and left alone otherwise.
+// when it lacks the export, else the export's result. pszKey receives the entry's path whenever
+// the entry exists, also when its defaults could not be written (results 4, 5 and the export's);
+// it is empty when there is none. *pnNetwork (may be null) receives the network flag;
+// *pbCreated (may be null) is set to 1 when the entry was created and the export returned 0,
+// and left alone otherwise.
 int GetCurrentUserKey(const std::wstring& strPrinterName, const std::wstring& strPortName,
                       const std::wstring& strModelId, int* pnNetwork, wchar_t* pszKey, size_t cchKey, int* pbCreated);
 int GetCurrentUserKey(const std::wstring& strPrinterName, const std::wstring& strPortName,
@@ -73,10 +75,21 @@ int GetCurrentUserKey(const std::wstring& strPrinterName, const std::wstring& st
 // that can be neither opened nor created, a failed write).
 int CreateMonitoringReg(const std::wstring& strPrinterName, wchar_t* pszKey, size_t cchKey);
 
+// The writer of a printer's profile defaults, PrSetRegDefaultValue of the monitoring library:
+// (printer name, driver name, port name, model ID, profile name or null) -> its result.
+using PFN_PR_SET_REG_DEFAULT_VALUE = int(__cdecl*)(const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*,
+                                                   const wchar_t*);
+// The monitoring library registers its own export when it is loaded, so that
+// CreateDefaultRegistry inside it runs the export of that same library. Returns the writer
+// registered before; null removes it.
+PFN_PR_SET_REG_DEFAULT_VALUE SetDefaultsWriter(PFN_PR_SET_REG_DEFAULT_VALUE pfnWriter);
+
 // Removes stale entries, makes the printer's local entry with CreateMonitoringReg and writes the
-// profile defaults through the monitoring library's PrSetRegDefaultValue. False when the entry
-// cannot be made, no model profile is found, or the monitoring library or its export cannot be
-// had; true once the export ran, whatever it returned.
+// profile defaults with the writer registered in this module (SetDefaultsWriter). A module
+// without one (the tray program) loads the monitoring library the model profile names
+// ("PrnDll") for its export, as GetCurrentUserKey does. False when the entry cannot be made, no
+// model profile is found, or no writer can be had; true once the writer ran, whatever it
+// returned.
 bool CreateDefaultRegistry(const std::wstring& strPrinterName, const std::wstring& strDriverName,
                            const std::wstring& strModelId, const std::wstring& strPortName);
 

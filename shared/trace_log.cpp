@@ -205,7 +205,14 @@ void CLineLog::WriteLine(const std::wstring& strText) {
                static_cast<unsigned>(t % 1000));
     std::wstring strPath = FilePath();
     ::SHCreateDirectoryExW(nullptr, FolderOf(strPath).c_str(), nullptr);
-    AppendToLogFile(strPath, szPrefix + strText + L"\n");
+    // Written as a text-mode stream writes: every line end, the text's own too, as CR LF.
+    std::wstring strLine = szPrefix;
+    for (wchar_t c : strText) {
+        if (c == L'\n') strLine += L'\r';
+        strLine += c;
+    }
+    strLine += L"\r\n";
+    AppendToLogFile(strPath, strLine);
 }
 
 void CLineLog::Write(const wchar_t* pszText) { WriteLine(pszText ? pszText : L""); }

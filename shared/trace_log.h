@@ -5,7 +5,8 @@
 // CTraceScope: the scoped trace of pmcore. Every operation opens a scope named after itself;
 // lines written inside it are indented by the nesting depth of their level.
 //
-// CLineLog: the plain line log of the tray program.
+// CLineLog: the plain line log of the tray program; its lines end in CR LF, as a text-mode
+// stream writes them.
 #pragma once
 #include <cstddef>
 #include <cstdarg>

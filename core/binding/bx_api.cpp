@@ -519,7 +519,8 @@ unsigned long CBxApiChannel::SelectStatusChannel() {
             trace.Write(L"SelChannelNo. = %#lx\n", dwChannel);
             return dwChannel;
         }
-        if (nResult < 0) break;  // open, or no channel list: no other channel selects either
+        // 0 (not offered for status) and -1 (open, or no channel list this time) both go on
+        // to the next identifier of the list.
     }
     trace.Write(L"Error : No status channel\n");
     return 0;

@@ -1,15 +1,9 @@
 // Entry points of the outside bidirectional communication library. All take their arguments on
 // the stack with the caller removing them, and return int; printer names are 8-bit texts.
 #pragma once
+#include "core/binding/bx_result.h"
 
 namespace pm {
-
-// Result codes of the library (0 or more is success).
-constexpr int BX_SIZE_RETURNED = -4;     // ask the size without a buffer, then call with size + 1 bytes
-constexpr int BX_RECEIVE_TIMEOUT = -10;  // nothing received in time
-constexpr int BX_NOT_BOUND = -15;
-constexpr int BX_STATUS_NOT_READY = -17;  // status not readable now
-constexpr int BX_FAULT = -99;             // a fault inside the library was caught
 
 // Address kinds: the name is a spooler printer name, or a port name.
 constexpr int BX_ADDR_PORT = 0;

@@ -52,7 +52,7 @@ int CBxApiEx::CommonBXSend(const BYTE* pCommand, size_t nCount, std::vector<BYTE
     return GetPrinterReply(vecReply);
 }
 
-int CBxApiEx::ReceivePair(DWORD dwTimeoutMs, std::vector<BYTE>& vecReply, bool bSecondTimeoutIsNoReply) {
+int CBxApiEx::ReceivePair(DWORD dwTimeoutMs, std::vector<BYTE>& vecReply) {
     CTraceScope trace(L"CBxApiEx::ReceivePair");
     vecReply.clear();
     unsigned long dwSize = 0;
@@ -74,7 +74,7 @@ int CBxApiEx::ReceivePair(DWORD dwTimeoutMs, std::vector<BYTE>& vecReply, bool b
     unsigned long dwRead = dwSize;
     nResult = Receive(vecBuffer.data(), &dwRead, dwTimeoutMs);
     trace.Write(L"iResult = %d, iSize = %d\n", nResult, static_cast<int>(dwRead));
-    if (nResult == BX_RECEIVE_TIMEOUT && bSecondTimeoutIsNoReply) return 0;
+    if (nResult == BX_RECEIVE_TIMEOUT) return 0;  // no reply in time, in either call
     if (nResult < 0) return nResult;
     // Never more than the buffer holds, whatever size the library answered.
     vecBuffer.resize(std::min<size_t>(dwRead, dwSize));
@@ -84,7 +84,7 @@ int CBxApiEx::ReceivePair(DWORD dwTimeoutMs, std::vector<BYTE>& vecReply, bool b
 
 int CBxApiEx::GetPrinterReply(std::vector<BYTE>& vecReply) {
     CTraceScope trace(L"CBxApiEx::GetPrinterReply");
-    return ReceivePair(m_timings.dwReplyTimeoutMs, vecReply, false);
+    return ReceivePair(m_timings.dwReplyTimeoutMs, vecReply);
 }
 
 int CBxApiEx::GetKlipReplacementReset() {
@@ -176,7 +176,7 @@ int CBxApiEx2::GetPrinterReply(std::vector<BYTE>& vecReply) {
     vecReply.clear();
     m_byErrorStatus = 0;  // none until a reply carries one
     std::vector<BYTE> vecPacket;
-    const int nReceived = ReceivePair(m_timings.dwSnmpTimeoutMs, vecPacket, true);
+    const int nReceived = ReceivePair(m_timings.dwSnmpTimeoutMs, vecPacket);
     if (nReceived <= 0) return nReceived;
     trace.Write(L"< REAL DATA >\n");
     if (CTraceLog::IsOn()) {

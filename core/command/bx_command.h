@@ -82,10 +82,9 @@ public:
 
 protected:
     // The receive size pair: BXReceive without a buffer, then with size + 1 zeroed bytes, both
-    // with dwTimeoutMs. -10 in the first call gives 0 (no reply), and in the second too when
-    // bSecondTimeoutIsNoReply; other failures are returned; BX_SIZE_RETURNED when the buffer
-    // cannot be had. Otherwise the reply's byte count.
-    int ReceivePair(DWORD dwTimeoutMs, std::vector<BYTE>& vecReply, bool bSecondTimeoutIsNoReply);
+    // with dwTimeoutMs. -10 in either call gives 0 (no reply); other failures are returned;
+    // BX_SIZE_RETURNED when the buffer cannot be had. Otherwise the reply's byte count.
+    int ReceivePair(DWORD dwTimeoutMs, std::vector<BYTE>& vecReply);
 
     CommandTimings m_timings;
     int m_nLastSendResult = BX_CHANNEL_NOT_OPEN;

@@ -1,10 +1,13 @@
 // Entry point of pmcore.dll. It runs under the loader lock, so it does only what is safe there:
-// at load, the module handle and the trace switch (a registry read); at an unload by FreeLibrary,
+// at load, the module handle, the trace switch (a registry read) and this library's own defaults
+// writer for the settings store (a pointer); at an unload by FreeLibrary,
 // the release of what the module holds, in order; at process exit, nothing at all.
 #include <windows.h>
 
 #include "core/binding/bx_api.h"
+#include "core/frame/exports.h"
 #include "core/frame/module_state.h"
+#include "settings/target_entry.h"
 #include "shared/driver_helper.h"
 #include "shared/trace_log.h"
 #include "window/print_completion.h"
@@ -31,6 +34,8 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID pRese
             ::DisableThreadLibraryCalls(hInstance);
             pm::CTraceLog::ReadSwitch();
             pm::GetModuleState().hInstance = hInstance;
+            // The entries this library makes get their defaults from its own export.
+            pm::SetDefaultsWriter(&PrSetRegDefaultValue);
             break;
         case DLL_PROCESS_DETACH:
             // With pReserved set the process is ending: its other threads are gone and the

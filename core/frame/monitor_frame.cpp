@@ -102,6 +102,11 @@ int CMonitorFrame::GetChannel(unsigned long* pdwChannel) {
         return 1;
     }
     MonitorBuffer& buffer = *m_state.pMonitorBuffer;
+    // The channel of an earlier call is replaced: it is closed, not left open.
+    if (buffer.hChannel > 0 && buffer.hChannel != hChannel) {
+        trace.Write(L"Closing the earlier handle : %d\n", buffer.hChannel);
+        api.BXCloseChannel(buffer.hChannel);
+    }
     buffer.dwChannel = dwChannel;
     buffer.wMode = wMode;
     buffer.hChannel = hChannel;
@@ -297,6 +302,7 @@ int CMonitorFrame::GetTimerValue(unsigned long dwChannel, int* pnNetwork) {
     if (!IsReady(trace)) return -1;
     const CBaseInfo& info = m_state.baseInfo;
     unsigned short wMode = m_state.pMonitorBuffer->wMode;
+    bool bSelectedHere = false;  // the call itself selected the channel it was given
     if (dwChannel != 0 && wMode == 0) {
         CBxApiChannel channel(BX_ADDR_PRINTER, info.PrinterName().c_str());
         if (!channel.IsEnable() || channel.SelectChannel(dwChannel, BX_MODE_STATUS) != 1) {
@@ -304,6 +310,7 @@ int CMonitorFrame::GetTimerValue(unsigned long dwChannel, int* pnNetwork) {
             return -1;
         }
         wMode = channel.GetSelectMode();
+        bSelectedHere = true;
     }
     const bool bNetwork = (wMode & kModeNetwork) != 0;
     if (pnNetwork) *pnNetwork = bNetwork ? 1 : 0;
@@ -329,7 +336,9 @@ int CMonitorFrame::GetTimerValue(unsigned long dwChannel, int* pnNetwork) {
         return -1;
     }
     int nPeriod = LeadingNumber(LoadResourceText(resource.Get(), kTimerStringId));
-    if (bNetwork) nPeriod *= kNetworkTimerFactor;
+    // Only a network channel this call selected lengthens the resource's period; a host that
+    // opened its channel first has the period as it stands.
+    if (bSelectedHere && bNetwork) nPeriod *= kNetworkTimerFactor;
     trace.Write(L"Timer from resource : %d\n", nPeriod);
     return nPeriod;
 }

@@ -24,8 +24,8 @@ public:
     // After the identity was stored with result nInfoResult: binds and pins the library and
     // makes the monitor buffer (an existing one stays). 0 success, 1 failure.
     int Attach(HWND hMonWnd, int nInfoResult);
-    // Selects and opens the status channel. 0 success (*pdwChannel, may be null, receives it), 1
-    // failure (*pdwChannel 0).
+    // Selects and opens the status channel. 0 success (*pdwChannel, may be null, receives it; a
+    // channel an earlier call opened is closed), 1 failure (*pdwChannel 0, the buffer unchanged).
     int GetChannel(unsigned long* pdwChannel);
     // 1 when the connected printer's model is the identity's, 2 when it differs, 0 on failure or
     // a device ID without a model.

@@ -16,7 +16,8 @@ bool IsGiven(const wchar_t* psz) { return psz != nullptr && *psz != L'\0'; }
 
 int CBaseInfo::SetPrinterInformation(const wchar_t* pszPrinterName, const wchar_t* pszDriverName,
                                      const wchar_t* pszPortName, const wchar_t* pszModelId,
-                                     const wchar_t* pszProfileName, const wchar_t* pszResDllName, int* pbKeyCreated) {
+                                     const wchar_t* pszProfileName, const wchar_t* pszResDllName, int* pbKeyCreated,
+                                     SettingsKeyMode eKeyMode) {
     CTraceScope trace(L"CBaseInfo::SetPrinterInformation");
     m_nEnable = PRNINFO_NONE;
     if (!IsGiven(pszPrinterName) || !IsGiven(pszDriverName) || !IsGiven(pszPortName) || !IsGiven(pszModelId)) {
@@ -67,15 +68,25 @@ int CBaseInfo::SetPrinterInformation(const wchar_t* pszPrinterName, const wchar_
     LocateBitmapDll(m_strDriverName, m_strModelId, m_strPrinterName, m_strBmpResName);
     trace.Write(L"BmpResName : %s\n", m_strBmpResName.c_str());
 
-    int bNetwork = 0;
-    int bCreated = 0;
-    std::wstring strKey;
-    int nKeyResult = GetCurrentUserKey(m_strPrinterName, m_strPortName, m_strModelId, &bNetwork, strKey, &bCreated);
-    if (nKeyResult == 0) {
-        m_strCurrentUserKey = strKey;
-        if (bCreated && pbKeyCreated != nullptr) *pbKeyCreated = 1;
+    if (eKeyMode == SettingsKeyMode::FindOnly) {
+        const bool bNetwork = m_strPrinterName.empty() && !m_strPortName.empty();
+        std::wstring strKey;
+        if (GetTargetPrnKey(bNetwork ? m_strPortName : m_strPrinterName, bNetwork, strKey) == TARGETKEY_FOUND) {
+            m_strCurrentUserKey = strKey;
+        } else {
+            trace.Write(L"No settings key : none is made\n");
+        }
     } else {
-        trace.Write(L"Error : GetCurrentUserKey : %d\n", nKeyResult);
+        int bNetwork = 0;
+        int bCreated = 0;
+        std::wstring strKey;
+        const int nKeyResult =
+            GetCurrentUserKey(m_strPrinterName, m_strPortName, m_strModelId, &bNetwork, strKey, &bCreated);
+        if (nKeyResult != 0) trace.Write(L"Error : GetCurrentUserKey : %d\n", nKeyResult);
+        // A new entry whose defaults could not be written is still the printer's entry: the
+        // settings chosen later are kept under it.
+        m_strCurrentUserKey = strKey;
+        if (nKeyResult == 0 && bCreated && pbKeyCreated != nullptr) *pbKeyCreated = 1;
     }
     trace.Write(L"CurrentUserKey : %s\n", m_strCurrentUserKey.c_str());
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include "core/binding/bx_call.h"
@@ -54,6 +55,7 @@ void CGetPrinterStatus::Unload() {
 
 int CGetPrinterStatus::ProcMain(const wchar_t* pszPrinterName, BYTE** ppStatus) {
     CTraceScope trace(L"CGetPrinterStatus::ProcMain");
+    m_eStep = OneShotStep::Arguments;
     if (pszPrinterName == nullptr || *pszPrinterName == L'\0') {
         trace.Write(L"Error : No Printer Name\n");
         return GPS_NO_PRINTER_NAME;
@@ -69,18 +71,21 @@ int CGetPrinterStatus::ProcMain(const wchar_t* pszPrinterName, BYTE** ppStatus) 
     int nResult = StartProc(strPrinterName);
     if (nResult < 0) return nResult;
 
+    m_eStep = OneShotStep::ModelCheck;
     nResult = CheckModelID(strPrinterName);
     if (nResult < 0) {
         EndProc(0);
         return nResult;
     }
 
+    m_eStep = OneShotStep::ChannelList;
     int hChannel = SelectChannel(strPrinterName);
     if (hChannel <= 0) {
         EndProc(0);
         return hChannel;
     }
 
+    m_eStep = OneShotStep::StatusRead;
     nResult = GetPrnStatus(hChannel, ppStatus);
     EndProc(hChannel);
     if (nResult > 0) {
@@ -97,6 +102,7 @@ int CGetPrinterStatus::ProcMain(const wchar_t* pszPrinterName, BYTE** ppStatus) 
 
 int CGetPrinterStatus::StartProc(const std::wstring& strPrinterName) {
     CTraceScope trace(L"CGetPrinterStatus::StartProc");
+    m_eStep = OneShotStep::Load;
     int nResult = LoadBxapi(strPrinterName);
     if (nResult < 0) return nResult;
     if (!SetBxapiFunc()) {
@@ -104,6 +110,7 @@ int CGetPrinterStatus::StartProc(const std::wstring& strPrinterName) {
         Unload();
         return GPS_ENTRY_MISSING;
     }
+    m_eStep = OneShotStep::Initialize;
     nResult = GuardedBxCall(trace, L"BXInitialize", [&] { return m_fn.pInitialize(); });
     trace.Write(L"BXInitialize : %d\n", nResult);
     if (nResult < 0) Unload();
@@ -188,18 +195,22 @@ int CGetPrinterStatus::CheckModelID(const std::wstring& strPrinterName) {
         trace.Write(L"Error : Memory Alloc\n");
         return GPS_NO_MEMORY;
     }
+    // Only what was allocated is read afterwards, whatever size the second call reports.
+    const unsigned long dwCapacity = dwSize;
     nResult = GuardedBxCall(trace, L"BXGetDeviceID(2nd)",
                             [&] { return m_fn.pGetDeviceID(BX_ADDR_PRINTER, strName.c_str(), buf.get(), &dwSize); });
     if (nResult < 0) {
         trace.Write(L"BXGetDeviceID(2nd) : %d\n", nResult);
         return nResult;
     }
+    buf[dwCapacity] = '\0';
     trace.Write(L"DeviceID : %S\n", buf.get());
 
     std::wstring strModel;
-    AnsiToWide(ModelOfDeviceId(buf.get()).c_str(), strModel);
+    AnsiToWide(ModelOfDeviceId(std::string_view(buf.get(), dwCapacity)).c_str(), strModel);
     trace.Write(L"Printer ModelID : %s\n", strModel.c_str());
-    if (strModel != strTarget) {
+    // A device ID without a model names no model, not even an empty "ModelID".
+    if (strModel.empty() || strModel != strTarget) {
         trace.Write(L"Error : ModelID mismatch\n");
         return GPS_MODEL_MISMATCH;
     }
@@ -217,20 +228,25 @@ int CGetPrinterStatus::SelectChannel(const std::wstring& strPrinterName) {
     });
     if (nResult != BX_SIZE_RETURNED) {
         trace.Write(L"BXGetAvailableChannel(1st) : %d\n", nResult);
-        return nResult;
+        if (nResult <= 0) return nResult;
+        // A first answer that is not -4 comes without a list: there is no channel to choose,
+        // and the answer is no channel handle.
+        trace.Write(L"Error : No Status Channel\n");
+        return GPS_NO_STATUS_CHANNEL;
     }
     CZeroBuffer buf = SizeIsSane(trace, dwSize) ? AllocZero(static_cast<size_t>(dwSize) + 1) : nullptr;
     if (!buf) {
         trace.Write(L"Error : Memory Alloc\n");
         return GPS_NO_MEMORY;
     }
+    const unsigned long dwCapacity = dwSize;
     int nCount = GuardedBxCall(trace, L"BXGetAvailableChannel(2nd)", [&] {
         return m_fn.pGetAvailableChannel(BX_ADDR_PRINTER, strName.c_str(), buf.get(), &dwSize);
     });
     trace.Write(L"Channel count : %d\n", nCount);
     if (nCount <= 0) return nCount;
-    // Never read past the buffer, whatever count the library answered.
-    const size_t nEntries = std::min<size_t>(static_cast<size_t>(nCount), dwSize / sizeof(BxChannelEntry));
+    // Never read past the buffer, whatever count and size the second call answered.
+    const size_t nEntries = std::min<size_t>(static_cast<size_t>(nCount), dwCapacity / sizeof(BxChannelEntry));
 
     for (const StatusChannel& candidate : kStatusChannels) {
         for (size_t i = 0; i < nEntries; ++i) {
@@ -238,6 +254,7 @@ int CGetPrinterStatus::SelectChannel(const std::wstring& strPrinterName) {
             std::memcpy(&entry, buf.get() + i * sizeof(entry), sizeof(entry));
             if (entry.dwChannelId != candidate.dwChannelId || (entry.wMode & BX_MODE_STATUS) == 0) continue;
             trace.Write(L"Channel : %08X Mode : %04X\n", entry.dwChannelId, entry.wMode);
+            m_eStep = OneShotStep::ChannelOpen;
             int hChannel = GuardedBxCall(trace, L"BXOpenChannel", [&] {
                 return m_fn.pOpenChannel(BX_ADDR_PRINTER, strName.c_str(), entry.dwChannelId);
             });
@@ -269,6 +286,7 @@ int CGetPrinterStatus::GetPrnStatus(int hChannel, BYTE** ppStatus) {
     *ppStatus = pBuffer;
     const unsigned long dwCapacity = dwSize;
     nResult = GuardedBxCall(trace, L"BXGetStatus(2nd)", [&] { return m_fn.pGetStatus(hChannel, pBuffer, &dwSize); });
+    pBuffer[dwCapacity] = 0;  // the reply is text to the trace: it ends inside the buffer
     trace.Write(L"iSize = %d\n", nResult);
     if (nResult > 0 && static_cast<unsigned long>(nResult) > dwCapacity) {
         // The library cannot have stored more than the buffer holds.

@@ -8,20 +8,9 @@
 #include <string>
 
 #include "core/binding/bxapi.h"
+#include "core/oneshot/oneshot_result.h"
 
 namespace pm {
-
-// Results of ProcMain besides the reply size (> 0), 0 and the library's own results.
-enum GetPrinterStatusResult : int {
-    GPS_NO_PRINTER_NAME = -50,
-    GPS_NO_BUFFER_POINTER = -51,
-    GPS_NO_DRIVER = -52,
-    GPS_LOAD_FAILED = -53,
-    GPS_ENTRY_MISSING = -54,
-    GPS_NO_STATUS_CHANNEL = -55,
-    GPS_NO_MEMORY = -56,
-    GPS_MODEL_MISMATCH = -57,
-};
 
 class CGetPrinterStatus {
 public:
@@ -36,6 +25,8 @@ public:
 
     // The channel identifier last opened (0 before any).
     unsigned long LastChannelId() const { return m_dwChannelId; }
+    // The step the last ProcMain ended in: with a result of 0 or less, the step that failed.
+    OneShotStep LastStep() const { return m_eStep; }
 
 private:
     struct Entries {
@@ -60,6 +51,7 @@ private:
     HMODULE m_hBxapi = nullptr;
     Entries m_fn;
     unsigned long m_dwChannelId = 0;
+    OneShotStep m_eStep = OneShotStep::None;
 };
 
 }  // namespace pm

@@ -1,5 +1,6 @@
 #include "core/threads/status_thread.h"
 
+#include <algorithm>
 #include <new>
 
 #include "core/binding/device_id.h"
@@ -23,7 +24,11 @@ constexpr unsigned short kModeNetwork = 0x8000;
 CBxStatChannel::CBxStatChannel(int nKind, const wchar_t* pszName, const StatusThreadTimings& timings)
     : CBxApiChannel(nKind, pszName), m_timings(timings) {}
 
-CBxStatChannel::~CBxStatChannel() { EndStatusThread(1); }
+CBxStatChannel::~CBxStatChannel() {
+    EndStatusThread(1);
+    // The thread is gone: the channel it opened goes with the object.
+    CloseChannel();
+}
 
 int CBxStatChannel::StartStatusThread(HWND hTarget, PFN_STATUS_RESULT pfnCallback, void* pUserData) {
     CTraceScope trace(L"CBxStatChannel::StartStatusThread");
@@ -84,28 +89,35 @@ int CBxStatChannel::OpenStatusChannel() {
     return 0;
 }
 
-int CBxStatChannel::ReadStatusReply(std::vector<BYTE>& vecReply) {
+int CBxStatChannel::ReadStatusReply(std::vector<BYTE>& vecReply, ReplyStop* peStop) {
     CTraceScope trace(L"CBxStatChannel::ReadStatusReply");
+    ReplyStop eIgnored = ReplyStop::None;
+    ReplyStop& eStop = peStop != nullptr ? *peStop : eIgnored;
+    eStop = ReplyStop::None;
     unsigned long dwSize = 0;
     int nResult = GetStatus(nullptr, &dwSize);
     if (nResult == 0 || (nResult < 0 && nResult != BX_SIZE_RETURNED)) {
         trace.Write(L"BXGetStatus(1st) : %d\n", nResult);
+        eStop = ReplyStop::SizeQuery;
         return nResult;
     }
     if (dwSize > kMaxBxBufferSize) {
         trace.Write(L"Error : Size too large : %lu\n", dwSize);
+        eStop = ReplyStop::Memory;
         return -2;
     }
     try {
         vecReply.assign(static_cast<size_t>(dwSize) + 1, 0);
     } catch (const std::bad_alloc&) {
         trace.Write(L"Error : Memory Alloc\n");
+        eStop = ReplyStop::Memory;
         return -2;
     }
     unsigned long dwRead = dwSize;
     nResult = GetStatus(vecReply.data(), &dwRead);
     if (nResult <= 0) {
         trace.Write(L"BXGetStatus(2nd) : %d\n", nResult);
+        eStop = ReplyStop::Read;
         return nResult;
     }
     vecReply.resize(std::min<size_t>(static_cast<size_t>(nResult), dwSize));
@@ -223,9 +235,12 @@ int CDetailBxStatus::GetPrinterStatus() {
     trace.Write(L"from BXGetStatus\n");
     if (!IsOpenChannel()) return -1;
     std::vector<BYTE> vecReply;
-    const int nRead = ReadStatusReply(vecReply);
+    ReplyStop eStop = ReplyStop::None;
+    const int nRead = ReadStatusReply(vecReply, &eStop);
     if (nRead == 0) return 0;
-    if (nRead == BX_STATUS_NOT_READY || nRead == -2) return -2;
+    // No memory, or "not now" from the size query: -2. Any other failure, and any failure of
+    // the read itself (also "not now"): -1.
+    if (eStop == ReplyStop::Memory || (eStop == ReplyStop::SizeQuery && nRead == BX_STATUS_NOT_READY)) return -2;
     if (nRead < 0) return -1;
 
     std::wstring strKey;

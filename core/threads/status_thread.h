@@ -34,7 +34,7 @@ struct StatusThreadTimings {
 class CBxStatChannel : public CBxApiChannel {
 public:
     CBxStatChannel(int nKind, const wchar_t* pszName, const StatusThreadTimings& timings = StatusThreadTimings());
-    // Ends the thread, waiting for it.
+    // Ends the thread, waiting for it, and closes the status channel it opened.
     ~CBxStatChannel() override;
     CBxStatChannel(const CBxStatChannel&) = delete;
     CBxStatChannel& operator=(const CBxStatChannel&) = delete;
@@ -64,10 +64,12 @@ protected:
     void Deliver(UINT uMsg, int nResult);
     // Waits dwMs or until the thread is ended; false when ended.
     bool Pause(DWORD dwMs);
+    // Where a status read stopped.
+    enum class ReplyStop { None, SizeQuery, Memory, Read };
     // The size query pair of BXGetStatus on the open channel into vecReply (size + 1 zeroed
     // bytes, cut to the reply): > 0 the reply's size, else the first failing answer (-2 when
-    // the memory cannot be had).
-    int ReadStatusReply(std::vector<BYTE>& vecReply);
+    // the memory cannot be had). *peStop (may be null) tells where it stopped.
+    int ReadStatusReply(std::vector<BYTE>& vecReply, ReplyStop* peStop = nullptr);
     void StoreReply(std::vector<BYTE> vecReply);
 
     StatusThreadTimings m_timings;

@@ -7,17 +7,27 @@ namespace pm {
 namespace {
 
 struct StartBlock {
+    CWorkerThread* pWorker;
     CWorkerThread::PFN_MAIN pfnMain;
     void* pParam;
 };
 
-DWORD WINAPI ThreadEntry(LPVOID pStart) {
+}  // namespace
+
+DWORD WINAPI CWorkerThread::ThreadEntry(LPVOID pStart) {
     const StartBlock block = *static_cast<StartBlock*>(pStart);
     delete static_cast<StartBlock*>(pStart);
-    return block.pfnMain(block.pParam);
+    const DWORD dwResult = block.pfnMain(block.pParam);
+    // The body has left: the worker is idle again, though its handle is not closed yet. The
+    // owner waits for the handle before it lets the object go, so it is still there.
+    block.pWorker->MarkEnded();
+    return dwResult;
 }
 
-}  // namespace
+void CWorkerThread::MarkEnded() {
+    std::lock_guard<std::recursive_mutex> hold(m_deliverLock);
+    m_bRunning = 0;
+}
 
 CWorkerThread::~CWorkerThread() {
     RequestStop();
@@ -32,7 +42,7 @@ bool CWorkerThread::Start(PFN_MAIN pfnMain, void* pParam) {
         return false;
     }
     ::ResetEvent(m_stopEvent.Get());
-    auto* pBlock = new (std::nothrow) StartBlock{pfnMain, pParam};
+    auto* pBlock = new (std::nothrow) StartBlock{this, pfnMain, pParam};
     if (pBlock == nullptr) {
         trace.Write(L"Error : no memory\n");
         return false;

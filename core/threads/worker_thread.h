@@ -34,6 +34,7 @@ public:
 
     // On the worker: waits dwMs; false when the thread is to stop.
     bool Pause(DWORD dwMs) const;
+    // True from Start until a stop is requested or the thread body has returned.
     bool IsRunning() const { return m_bRunning.load() != 0; }
     bool HasThread() const { return m_thread.IsValid(); }
     bool IsCurrentThread() const { return m_dwThreadId != 0 && m_dwThreadId == ::GetCurrentThreadId(); }
@@ -49,6 +50,10 @@ public:
     }
 
 private:
+    static DWORD WINAPI ThreadEntry(LPVOID pStart);
+    // Called on the worker once its body has returned.
+    void MarkEnded();
+
     std::recursive_mutex m_deliverLock;
     std::atomic<int> m_bRunning{0};
     CScopedKernelHandle m_thread;

@@ -85,6 +85,7 @@ TEST_F(BindingTest, TheStatusChannelIsChosenByTheFixedListAndTheStatusBit) {
         const char* pszName;
         std::vector<sim::Channel> vecChannels;
         unsigned long dwChosen;
+        sim::Fault fault = {};  // of BXGetAvailableChannel
     } const cases[] = {
         {"list order wins over the printer's order", {{0x10000003, 0x0004}, {0x10000005, 0x0004}}, 0x10000005},
         {"a listed channel without the status bit is passed over", {{0x00000004, 0x0003}, {0x10010003, 0x0004}},
@@ -92,9 +93,13 @@ TEST_F(BindingTest, TheStatusChannelIsChosenByTheFixedListAndTheStatusBit) {
         {"the last of the list", {{0x10000001, 0x0007}, {0x02000001, 0x8004}}, 0x02000001},
         {"no status bit anywhere", {{0x10000005, 0x0003}, {0x00000004, 0x8003}}, 0},
         {"only channels outside the list", {{0x10000001, 0x0007}}, 0},
+        // A list that cannot be fetched for one identifier is fetched again for the next.
+        {"no list for the first identifier", {{0x10000005, 0x0004}}, 0x10000005, Answer(-3, Phase::First, 1)},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.pszName);
+        m_sim.ClearFaults();
+        m_sim.SetFault(Entry::GetAvailableChannel, c.fault);
         sim::PrinterConfig config = TestConfig();
         config.channelCount = static_cast<uint32_t>(c.vecChannels.size());
         for (size_t i = 0; i < c.vecChannels.size(); ++i) config.channels[i] = c.vecChannels[i];
@@ -109,6 +114,7 @@ TEST_F(BindingTest, TheStatusChannelIsChosenByTheFixedListAndTheStatusBit) {
             }
         }
     }
+    m_sim.ClearFaults();
 }
 
 TEST_F(BindingTest, SelectingFailsWhenTheChannelListCannotBeFetched) {

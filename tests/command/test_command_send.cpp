@@ -47,8 +47,11 @@ TEST_F(CommandTest, CommandReplyAndItsFailures) {
         {"receive fails", kPe, Entry::Receive, Fault(FaultKind::Return, -6), -6, {}, 5},
         {"second receive fails", kPe, Entry::Receive,
          [] { sim::Fault f = Fault(FaultKind::Return, -3); f.phase = sim::Phase::Second; return f; }(), -3, {}, 5},
+        // Nothing in time is no reply, whichever call of the pair it hits.
         {"second receive times out", kPe, Entry::Receive,
-         [] { sim::Fault f = Fault(FaultKind::Return, -10); f.phase = sim::Phase::Second; return f; }(), -10, {}, 5},
+         [] { sim::Fault f = Fault(FaultKind::Return, -10); f.phase = sim::Phase::Second; return f; }(), 0, {}, 5},
+        {"second receive: not readable now", kPe, Entry::Receive,
+         [] { sim::Fault f = Fault(FaultKind::Return, -17); f.phase = sim::Phase::Second; return f; }(), -17, {}, 5},
         {"fault inside the library", kPe, Entry::Receive, Fault(FaultKind::Crash), pm::BX_FAULT, {}, 5},
     };
     pm::CBxApiEx channel(pm::BX_ADDR_PRINTER, kPrinter, sim::kCommandChannelId, kFast);

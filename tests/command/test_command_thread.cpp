@@ -153,6 +153,28 @@ TEST_F(CommandThreadTest, ReplyTimeOutDeliversZeroWithoutAReply) {
     pChannel->EndBlockingThread(1);
 }
 
+TEST_F(CommandThreadTest, ASecondReceiveThatTimesOutIsNoReplyAndKeepsTheChannel) {
+    AddAnswer(kPe, Text("pe"));
+    m_sim.ResetCounts();
+    sim::Fault timeout = Fault(FaultKind::Return, -10, 1);
+    timeout.phase = sim::Phase::Second;
+    m_sim.SetFault(Entry::Receive, timeout);
+    auto pChannel = MakeChannel();
+    ASSERT_EQ(pChannel->AddPeRequest(), 1);
+    ASSERT_EQ(pChannel->AddPeRequest(), 1);
+    ASSERT_EQ(Start(*pChannel, kCommandCandidates, sizeof(kCommandCandidates)), 1);
+    const auto deliveries = m_deliveries.WaitFor(2);
+    ASSERT_EQ(deliveries.size(), 2u);
+    EXPECT_EQ(deliveries[0].nResult, 0);
+    EXPECT_EQ(deliveries[1].nResult, 2);
+    const std::vector<pm::BxCommandRecord> records = TakeReplies(*pChannel);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_TRUE(records[0].vecReply.empty());
+    EXPECT_EQ(records[1].vecReply, Text("pe"));
+    EXPECT_EQ(Calls(Entry::OpenChannel), 1u);  // the channel stayed open
+    pChannel->EndBlockingThread(1);
+}
+
 TEST_F(CommandThreadTest, PrintServerDecidesHowExIsSent) {
     const struct {
         const char* pszName;

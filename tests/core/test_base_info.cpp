@@ -77,6 +77,29 @@ TEST_F(BaseInfoTest, TheSamplePrintersIdentityIsCompleteFromItsPackage) {
     EXPECT_EQ(again.CurrentUserKey(), strKey);
 }
 
+TEST_F(BaseInfoTest, AFindOnlySetUpLeavesTheSettingsAlone) {
+    ForgetEntry(sample::kPrinterName);
+    // A stale entry of a printer the spooler no longer knows is left as it is too.
+    const std::wstring strStale = std::wstring(pm::kLocalTargetListKey) + L"\\P0000000000000077";
+    {
+        pm::RegKey stale;
+        ASSERT_TRUE(stale.Open(HKEY_CURRENT_USER, strStale, true, KEY_ALL_ACCESS));
+        ASSERT_TRUE(stale.WriteString(L"Name", L"PM Identity Printer Gone"));
+    }
+    CBaseInfo info;
+    int bCreated = 0;
+    EXPECT_EQ(info.SetPrinterInformation(sample::kPrinterName, sample::kDriverName, sample::kPrinterPort,
+                                         sample::kModelId, nullptr, nullptr, &bCreated, pm::SettingsKeyMode::FindOnly),
+              pm::PRNINFO_COMPLETE);
+    EXPECT_EQ(bCreated, 0);
+    EXPECT_TRUE(info.CurrentUserKey().empty());
+    std::wstring strKey;
+    EXPECT_EQ(pm::GetTargetPrnKey(sample::kPrinterName, false, strKey), pm::TARGETKEY_NOT_FOUND);
+    EXPECT_EQ(pm::GetTargetPrnKey(L"PM Identity Printer Gone", false, strKey), pm::TARGETKEY_FOUND);
+    EXPECT_EQ(strKey, strStale);
+    EXPECT_EQ(pm::DeleteTargetPrnKey(strStale), 0);
+}
+
 TEST_F(BaseInfoTest, MissingNamesGiveNoIdentity) {
     struct Case {
         const wchar_t* pszPrinter;
@@ -98,6 +121,9 @@ TEST_F(BaseInfoTest, MissingNamesGiveNoIdentity) {
     }
 }
 
+// The model section of the identity tests' profile: pmcore writes the defaults.
+constexpr wchar_t kModelLines[] = L"PrnDll=pmcore.dll\nSoundNotifyEnable=1\nITEMNUM=1\nITEM012=1\n";
+
 // Drivers of the test's own show the rules that depend on the package.
 struct PackageCase {
     const char* pszName;
@@ -105,6 +131,9 @@ struct PackageCase {
     bool bWithHelper;
     const wchar_t* pszResDll;  // given by the caller, or null
     int nExpected;
+    const wchar_t* pszModelLines = kModelLines;
+    DWORD dwSoundDefault = 1;  // "SoundNotifyEnable" of the new entry; 0xFFFFFFFF: none written
+    DWORD dwNotify012 = 1;     // "Notify\012" of the new entry; 0xFFFFFFFF: none written
 };
 
 TEST_F(BaseInfoTest, TheEnableStateFollowsWhatThePackageProvides) {
@@ -119,11 +148,19 @@ TEST_F(BaseInfoTest, TheEnableStateFollowsWhatThePackageProvides) {
         {"resource library given, no picture library",
          {{"InstallPath", "DRIVERDIR"}, {"Profile", "DRIVERDIR+\"\\PM_Identity_Driver.DAT\""}}, true,
          L"C:\\given\\RES.DLL", pm::PRNINFO_COMPLETE},
+        // A first use whose defaults cannot be written still keeps the entry it made.
+        {"first use, no ITEMNUM for the notification defaults",
+         {{"InstallPath", "DRIVERDIR"}, {"Profile", "DRIVERDIR+\"\\PM_Identity_Driver.DAT\""}}, true, nullptr,
+         pm::PRNINFO_COMPLETE, L"PrnDll=pmcore.dll\nSoundNotifyEnable=1\n", 1, 0xFFFFFFFF},
+        {"first use, the monitoring library cannot be loaded",
+         {{"InstallPath", "DRIVERDIR"}, {"Profile", "DRIVERDIR+\"\\PM_Identity_Driver.DAT\""}}, true, nullptr,
+         pm::PRNINFO_COMPLETE, L"PrnDll=PMNOCORE.DLL\nSoundNotifyEnable=1\nITEMNUM=1\nITEM012=1\n", 0xFFFFFFFF,
+         0xFFFFFFFF},
     };
     for (const PackageCase& c : cases) {
         SCOPED_TRACE(c.pszName);
         pmtest::CTestDriver::Files files;
-        files.strProfile = L"[VK-T400]\nPrnDll=pmcore.dll\nSoundNotifyEnable=1\nITEMNUM=1\nITEM012=1\n"
+        files.strProfile = std::wstring(L"[VK-T400]\n") + c.pszModelLines +
                            L"[Language]\nENU=09,01\n[ENU]\nResDll=VKS700RE.DLL\n"
                            L"[User Mode Printer Driver Information]\nSADatI=PM_Identity_Driver.INF\n";
         if (c.pszResDll != nullptr) files.strProfile.replace(files.strProfile.find(L"ResDll"), 6, L"NoResDll");
@@ -139,11 +176,20 @@ TEST_F(BaseInfoTest, TheEnableStateFollowsWhatThePackageProvides) {
         EXPECT_EQ(info.SetPrinterInformation(kPrinter, kDriver, L"FILE:", L"VK-T400", nullptr, c.pszResDll, nullptr),
                   c.nExpected);
         if (c.nExpected == pm::PRNINFO_COMPLETE) {
-            EXPECT_FALSE(info.CurrentUserKey().empty());
-            EXPECT_EQ(ReadEntryDword(info.CurrentUserKey(), L"Notify", L"012"), 1u);
+            std::wstring strEntry;
+            ASSERT_EQ(pm::GetTargetPrnKey(kPrinter, false, strEntry), pm::TARGETKEY_FOUND);
+            EXPECT_EQ(info.CurrentUserKey(), strEntry);
+            EXPECT_EQ(ReadEntryDword(strEntry, nullptr, L"SoundNotifyEnable"), c.dwSoundDefault);
+            EXPECT_EQ(ReadEntryDword(strEntry, L"Notify", L"012"), c.dwNotify012);
             if (c.pszResDll) {
                 EXPECT_EQ(info.ResDllName(), c.pszResDll);
             }
+            // A set-up that only finds the key takes the same one.
+            CBaseInfo found;
+            EXPECT_EQ(found.SetPrinterInformation(kPrinter, kDriver, L"FILE:", L"VK-T400", nullptr, c.pszResDll, nullptr,
+                                                  pm::SettingsKeyMode::FindOnly),
+                      c.nExpected);
+            EXPECT_EQ(found.CurrentUserKey(), strEntry);
         }
         pm::UnbindDriverHelper();
         ForgetEntry(kPrinter);

@@ -156,10 +156,12 @@ struct LibraryCase {
     const char* pszName;
     sim::Entry entry;
     sim::Fault fault;
-    int nExpected;      // 1 stands for "a reply was delivered"
+    int nExpected;      // kReply: the reply was delivered; kSized: as many bytes as the first call sized
     uint32_t nCloses;
     uint32_t nReleases;
 };
+constexpr int kReply = 1;
+constexpr int kSized = 2;
 
 using sim::Answer;
 using sim::AnswerWithSize;
@@ -175,14 +177,24 @@ TEST_F(OneShotReadTest, EveryLibraryAnswerBecomesItsResult) {
         {"status read fails on the second call", Entry::GetStatus, Answer(-10, Phase::Second), -10, 1, 1},
         {"status size beyond reason", Entry::GetStatus, AnswerWithSize(-4, 0x7FFFFFFF, Phase::First), -56, 1, 1},
         {"positive first answer with the size", Entry::GetStatus, AnswerWithSize(5, 64, Phase::First), 1, 1, 1},
+        // A second call that reports more than the buffer holds gets no more than the buffer.
+        {"status: second call reports a larger size", Entry::GetStatus,
+         AnswerWithSize(2000000000, 4000000000u, Phase::Second), kSized, 1, 1},
         {"device ID of size 0", Entry::GetDeviceID, AnswerWithSize(-4, 0, Phase::First), -4, 0, 1},
         {"device ID size beyond reason", Entry::GetDeviceID, AnswerWithSize(-4, 0x7FFFFFFF, Phase::First), -56, 0, 1},
         {"device ID query fails", Entry::GetDeviceID, Answer(-2, Phase::First), -2, 0, 1},
         {"device ID read fails", Entry::GetDeviceID, Answer(-12, Phase::Second), -12, 0, 1},
+        {"device ID: second call reports a larger size", Entry::GetDeviceID,
+         AnswerWithSize(0, 4000000000u, Phase::Second), -57, 0, 1},
         {"channel list size beyond reason", Entry::GetAvailableChannel,
          AnswerWithSize(-4, 0x7FFFFFFF, Phase::First), -56, 0, 1},
         {"channel list empty", Entry::GetAvailableChannel, Answer(0, Phase::Second), 0, 0, 1},
         {"channel list query fails", Entry::GetAvailableChannel, Answer(-6, Phase::First), -6, 0, 1},
+        {"channel list: second call reports a larger size", Entry::GetAvailableChannel,
+         AnswerWithSize(2000000000, 4000000000u, Phase::Second), -55, 0, 1},
+        // Without a list there is no channel to choose; the answer is no channel handle.
+        {"channel list: positive first answer", Entry::GetAvailableChannel, AnswerWithSize(3, 16, Phase::First), -55,
+         0, 1},
         {"channel cannot be opened", Entry::OpenChannel, Answer(-12), -12, 0, 1},
         {"channel handle 0", Entry::OpenChannel, Answer(0), 0, 0, 1},
         {"initialisation fails", Entry::Initialize, Answer(-3), -3, 0, 0},
@@ -207,9 +219,12 @@ TEST_F(OneShotReadTest, EveryLibraryAnswerBecomesItsResult) {
         m_sim.SetFault(c.entry, c.fault);
         std::vector<uint8_t> reply;
         int nResult = m_pCore->Read(kPrinterA, &reply);
-        if (c.nExpected == 1) {
+        if (c.nExpected == kReply) {
             EXPECT_GT(nResult, 0);
             EXPECT_EQ(reply, sim::BuildStatusReply(sim::ReadyState()));
+        } else if (c.nExpected == kSized) {
+            EXPECT_EQ(nResult, static_cast<int>(sim::BuildStatusReply(sim::ReadyState()).size()));
+            EXPECT_TRUE(m_pCore->ZeroTerminated());
         } else {
             EXPECT_EQ(nResult, c.nExpected);
             EXPECT_FALSE(m_pCore->BufferGiven());
@@ -271,6 +286,41 @@ TEST_F(OneShotReadTest, TheModelMustMatchExactly) {
     EXPECT_EQ(m_pCore->Read(kPrinterA), -57);
     EXPECT_EQ(Calls(sim::Entry::OpenChannel), 0u);
     EXPECT_EQ(Calls(sim::Entry::Release), 1u);
+}
+
+// A device ID without "MDL:" names no model, also for a driver whose "ModelID" is empty.
+TEST_F(OneShotReadTest, ADeviceIDWithoutAModelNeverMatches) {
+    const wchar_t kBareDriver[] = L"PM Core Bare Driver";
+    const wchar_t kBarePrinter[] = L"PM Core Bare Printer";
+    const char kBarePrinterA[] = "PM Core Bare Printer";
+    struct ModelCase {
+        const char* pszName;
+        const wchar_t* pszDriver;
+        const wchar_t* pszPrinter;
+        const char* pszPrinterA;
+    } const cases[] = {
+        {"the driver's ModelID", kDriver, kPrinter, kPrinterA},
+        {"no ModelID in the install information", kBareDriver, kBarePrinter, kBarePrinterA},
+    };
+    CTestDriver::Files files;
+    files.strProfile = pmtest::ProfileText(pmtest::Widen(kModel), L"PM_Core_Bare_Driver.INF");
+    files.strInstallInfo = pmtest::InstallInfoText(kBareDriver, {{"InstallPath", "DRIVERDIR"}});
+    CTestDriver bareDriver(kBareDriver, files);
+    ASSERT_TRUE(bareDriver.IsInstalled()) << bareDriver.LastError();
+    CTestPrinter barePrinter(kBarePrinter, kBareDriver);
+    ASSERT_TRUE(barePrinter.IsAdded());
+    sim::PrinterConfig config = sim::SampleConfig(kBarePrinterA, "FILE:", false);
+    sim::SetModel(config, kModel);
+    ASSERT_TRUE(m_sim.PutPrinter(config, sim::ReadyState()));
+    for (const ModelCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        m_sim.ClearFaults();
+        m_sim.ResetCounts();
+        m_sim.SetFault(sim::Entry::GetDeviceID, sim::MakeFault(sim::FaultKind::Malformed, 0));  // no "MDL:"
+        EXPECT_EQ(m_pCore->Read(c.pszPrinterA), -57);
+        EXPECT_FALSE(m_pCore->BufferGiven());
+        EXPECT_EQ(Calls(sim::Entry::OpenChannel), 0u);
+    }
 }
 
 TEST_F(OneShotReadTest, APrinterTheLibraryDoesNotKnowGivesTheLibrarysOwnResult) {

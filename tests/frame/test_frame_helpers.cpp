@@ -2,8 +2,12 @@
 #include <windows.h>
 
 #include <cstring>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 #include "core/binding/bx_api.h"
+#include "core/frame/export_util.h"
 #include "core/frame/module_state.h"
 #include "core/frame/monitor_frame.h"
 #include "tests/frame/frame_fixture.h"
@@ -99,6 +103,50 @@ TEST(JobInfoBlockTest, ABlockThatCannotBeReadAsFarAsItClaimsIsNoBlock) {
     EXPECT_EQ(dwJobId, 0u);
     EXPECT_FALSE(pm::IsPrintingPortFile(nullptr, &dwJobId));
     ::VirtualFree(pPages, 0, MEM_RELEASE);
+}
+
+// Every export runs its body through RunExport: no C++ exception leaves it, and the caller gets
+// the export's failure value.
+TEST(RunExportTest, AnExceptionBecomesTheFailureValueAndATraceLine) {
+    const struct {
+        const char* pszName;
+        std::function<int()> fnBody;
+        int nExpected;
+        const wchar_t* pszTrace;  // null: no exception line
+    } cases[] = {
+        {"a result", [] { return 7; }, 7, nullptr},
+        {"out of memory", []() -> int { throw std::bad_alloc(); }, 1, L"Error : exception : out of memory"},
+        {"a standard exception", []() -> int { throw std::length_error("too long"); }, 1,
+         L"Error : exception : too long"},
+        {"anything else", []() -> int { throw 5; }, 1, L"Error : exception : unknown"},
+    };
+    pm::CTraceLog::SetOn(true);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        pmtest::DeleteTraceFile();
+        const int nResult = pm::RunExport(L"PrTestExport()", 1, [&] {
+            pm::CTraceScope inner(L"inner scope");  // unwound before the line is written
+            return c.fnBody();
+        });
+        EXPECT_EQ(nResult, c.nExpected);
+        const std::wstring strTrace = pmtest::ReadTraceFile();
+        if (c.pszTrace != nullptr) {
+            EXPECT_NE(strTrace.find(std::wstring(L"PrTestExport()\n")), std::wstring::npos);
+            // One step in, inside the export's own scope: the inner scope is closed by then.
+            EXPECT_NE(strTrace.find(std::wstring(L";   ") + c.pszTrace), std::wstring::npos) << pmtest::ToUtf8(strTrace);
+        } else {
+            EXPECT_EQ(strTrace.find(L"Error : exception"), std::wstring::npos);
+        }
+    }
+    // An export without a result.
+    bool bRan = false;
+    pm::RunExport(L"PrTestExport()", [&] {
+        bRan = true;
+        throw std::bad_alloc();
+    });
+    EXPECT_TRUE(bRan);
+    pm::CTraceLog::SetOn(false);
+    pmtest::DeleteTraceFile();
 }
 
 // The driver monitor host in a process of its own (the library's device ID is read once per

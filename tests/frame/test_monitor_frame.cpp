@@ -305,7 +305,10 @@ TEST_F(FrameTest, TheTimerComesFromTheInstallInformationOrTheResourceLibrary) {
         {"network value", "5,30", "10,60", true, false, kStatusChannel, 10, 1},
         {"no value: string 1340 of the resource library", nullptr, nullptr, false, false, kStatusChannel, 5, 0},
         {"no value, network found by selecting the channel", nullptr, nullptr, true, false, kStatusChannel, 15, 1},
-        {"no value, network known from the open channel", nullptr, nullptr, true, true, 0, 15, 1},
+        // The factor 3 is for a network channel the call selected itself.
+        {"no value, network known from the open channel", nullptr, nullptr, true, true, 0, 5, 1},
+        {"no value, network known from the open channel, a channel given", nullptr, nullptr, true, true,
+         kStatusChannel, 5, 1},
         {"a channel that cannot be selected", "12,30", nullptr, false, false, 0x10000003, -1, -1},
     };
     for (const TimerCase& c : cases) {
@@ -334,6 +337,28 @@ TEST_F(FrameTest, ASecondStartKeepsTheMonitorBufferAndItsChannel) {
     // The buffer went with the first end; the second start's pin is still held.
     EXPECT_EQ(GetChannel(nullptr), 1);
     EXPECT_EQ(End(), 0);
+}
+
+TEST_F(FrameTest, ASecondGetChannelClosesTheChannelTheFirstOpened) {
+    ASSERT_EQ(Start(), 0);
+    m_sim.ResetCounts();
+    for (int nCall = 1; nCall <= 3; ++nCall) {
+        SCOPED_TRACE(nCall);
+        unsigned long dwChannel = 0;
+        ASSERT_EQ(GetChannel(&dwChannel), 0);
+        EXPECT_EQ(dwChannel, kStatusChannel);
+        EXPECT_EQ(m_sim.OpenChannelCount(), 1u);
+        EXPECT_EQ(m_sim.CallCount(sim::Entry::CloseChannel), static_cast<uint32_t>(nCall - 1));
+        EXPECT_EQ(GetStatus().nReal, 1);  // on the channel just opened
+    }
+    // A call that fails leaves the open channel as it is.
+    m_sim.SetFault(sim::Entry::OpenChannel, sim::Answer(-5));
+    EXPECT_EQ(GetChannel(nullptr), 1);
+    m_sim.ClearFaults();
+    EXPECT_EQ(m_sim.OpenChannelCount(), 1u);
+    EXPECT_EQ(GetStatus().nReal, 1);
+    EXPECT_EQ(End(), 0);
+    EXPECT_EQ(m_sim.OpenChannelCount(), 0u);
 }
 
 TEST_F(FrameTest, CallsWithoutAStartFail) {
@@ -366,6 +391,8 @@ TEST_F(FrameTest, LibraryFaultsWhileOpeningTheChannelFailTheCall) {
         {"escaping from BXGetAvailableChannel", sim::Entry::GetAvailableChannel, Crash(), 1},
         {"handled inside BXOpenChannel", sim::Entry::OpenChannel, HandledInside(), 0},
         {"handled inside BXGetAvailableChannel", sim::Entry::GetAvailableChannel, HandledInside(), 0},
+        // A list that cannot be had for the first identifier is asked again for the next one.
+        {"no channel list at first", sim::Entry::GetAvailableChannel, sim::Answer(-3, sim::Phase::First, 1), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszName);

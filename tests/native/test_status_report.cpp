@@ -243,6 +243,84 @@ TEST(StatusReportWatch, OneLineWithTheMainItems) {
               "(result -10)");
 }
 
+// Texts from the printer (job names, device ID values) and from the resource library cannot
+// break a line of the text form, nor forge one.
+TEST(StatusReportText, ControlCharactersOfTheValuesAreEscaped) {
+    struct Case {
+        const char* pszName;
+        std::wstring strJobName;
+        const char* pszJobLine;
+    };
+    const Case cases[] = {
+        {"a forged result line", L"x\nResult:           normal (exit 0)",
+         "Job:              17 \"x\\nResult:           normal (exit 0)\"\n"},
+        {"carriage return and tab", L"a\rb\tc", "Job:              17 \"a\\rb\\tc\"\n"},
+        {"an escape sequence", L"\x1B[2J\x1B[1;1H", "Job:              17 \"\\x1B[2J\\x1B[1;1H\"\n"},
+        {"NUL and DEL", std::wstring(L"a\0b\x7F", 4), "Job:              17 \"a\\x00b\\x7F\"\n"},
+        {"C1 next line", L"a\x85" L"b", "Job:              17 \"a\\u0085b\"\n"},
+        {"line separator", L"a\u2028b\u2029", "Job:              17 \"a\\u2028b\\u2029\"\n"},
+        {"letters stay", L"Caf\u00e9 \u6F22", "Job:              17 \"Caf\xc3\xa9 \xe6\xbc\xa2\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        StatusReport report = InkOutReport();
+        report.job.strName = c.strJobName;
+        report.strPrinter = c.strJobName;
+        const std::string strText = pm::RenderStatusText(report);
+        EXPECT_NE(strText.find(c.pszJobLine), std::string::npos) << strText;
+        // Exactly one result line, the last one; no control character but the line ends.
+        EXPECT_EQ(strText.find("\nResult:"), strText.rfind("\nResult:"));
+        EXPECT_EQ(strText.rfind("Result:           attention (exit 1)\n"), strText.size() - 37);
+        for (char ch : strText) EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << int(ch);
+        const std::string strWatch = pm::RenderWatchLine(report, "t");
+        for (char ch : strWatch) EXPECT_TRUE(static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F) << int(ch);
+    }
+    // A message keeps its own lines, indented; other control characters in them are escaped.
+    StatusReport report = InkOutReport();
+    report.strDetail = L"first\r\nsec\x1Bond\n";
+    EXPECT_NE(pm::RenderStatusText(report).find("Detail:           first\n                  sec\\x1Bond\n"),
+              std::string::npos);
+}
+
+// What a read that gave no reply says: the step that failed and why.
+TEST(StatusReportText, AFailedReadNamesTheStepThatFailed) {
+    using pm::OneShotStep;
+    const struct {
+        OneShotStep eStep;
+        int nResult;
+        const wchar_t* pszText;
+    } cases[] = {
+        {OneShotStep::Load, -52, L"the printer cannot be opened or names no driver (result -52)"},
+        {OneShotStep::Load, -53, L"the bidirectional library cannot be loaded (result -53)"},
+        {OneShotStep::Load, -54, L"the bidirectional library lacks an entry point (result -54)"},
+        {OneShotStep::Initialize, -3, L"the bidirectional library did not start (result -3)"},
+        {OneShotStep::Initialize, -99, L"the bidirectional library failed while starting (result -99)"},
+        // -4 is an empty device ID only where the device ID is read.
+        {OneShotStep::ModelCheck, -4, L"the printer sent an empty device ID (result -4)"},
+        {OneShotStep::StatusRead, -4, L"the status could not be read (result -4)"},
+        {OneShotStep::ModelCheck, -57, L"the printer reports another model than its driver's (result -57)"},
+        {OneShotStep::ModelCheck, -3, L"the printer's device ID could not be read (result -3)"},
+        {OneShotStep::ModelCheck, -99, L"the bidirectional library failed while reading the device ID (result -99)"},
+        {OneShotStep::ChannelList, 0, L"the printer lists no channels (result 0)"},
+        {OneShotStep::ChannelList, -55, L"the printer offers no status channel (result -55)"},
+        {OneShotStep::ChannelList, -56, L"out of memory while reading the printer's channel list (result -56)"},
+        {OneShotStep::ChannelList, -6, L"the printer's channel list could not be read (result -6)"},
+        {OneShotStep::ChannelOpen, 0, L"the status channel could not be opened (result 0)"},
+        {OneShotStep::ChannelOpen, -99,
+         L"the bidirectional library failed while opening the status channel (result -99)"},
+        {OneShotStep::StatusRead, 0, L"the printer sent no status (result 0)"},
+        {OneShotStep::StatusRead, -10, L"the printer does not answer (result -10)"},
+        {OneShotStep::StatusRead, -17, L"the printer's status cannot be read now (result -17)"},
+        {OneShotStep::StatusRead, -56, L"out of memory while reading the status (result -56)"},
+        {OneShotStep::StatusRead, -99, L"the bidirectional library failed while reading the status (result -99)"},
+        {OneShotStep::None, -50, L"the status read was not made (result -50)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pm::ReadFailureText(c.eStep, c.nResult), c.pszText)
+            << static_cast<int>(c.eStep) << " " << c.nResult;
+    }
+}
+
 TEST(StatusReportCompare, AnyChangeCounts) {
     const StatusReport base = InkOutReport();
     EXPECT_TRUE(base == InkOutReport());

@@ -17,6 +17,8 @@
 #include "outside/sample/sample_package.h"
 #include "outside/simprinter/sim_control.h"
 #include "outside/simprinter/sim_types.h"
+#include "settings/target_entry.h"
+#include "shared/reg_key.h"
 #include "tests/pmstat/json_reader.h"
 #include "tests/pmstat/pmstat_runner.h"
 #include "tests/support/test_support.h"
@@ -230,7 +232,7 @@ TEST_F(PmstatTest, StatesInTextAndJson) {
         {"the printer is gone from its port",
          [](sim::CSimControl& s) { s.RemovePrinter(kPrinterA); },
          2,
-         {"Connection:       unreachable: the bidirectional library refused the read (result -3)",
+         {"Connection:       unreachable: the printer's device ID could not be read (result -3)",
           "Result:           unreachable (exit 2)"},
          [](const JsonValue& v) { EXPECT_EQ(v["read_result"].Int(), sim::kResultUnknownPrinter); }},
         {"a reply that does not decode",
@@ -241,6 +243,31 @@ TEST_F(PmstatTest, StatesInTextAndJson) {
          2,
          {"Connection:       unreachable: the printer's reply does not decode", "Result:           unreachable (exit 2)"},
          [](const JsonValue& v) { EXPECT_GT(v["read_result"].Int(), 0); }},
+        // A library whose second call reports more than the buffer holds is read within the buffer.
+        {"the channel list's second call reports a larger size",
+         [](sim::CSimControl& s) {
+             s.SetFault(sim::Entry::GetAvailableChannel, sim::AnswerWithSize(2000000000, 4000000000u, sim::Phase::Second));
+         },
+         2,
+         {"Connection:       unreachable: the printer offers no status channel (result -55)",
+          "Result:           unreachable (exit 2)"},
+         [](const JsonValue& v) {
+             EXPECT_EQ(v["read_result"].Int(), -55);
+             EXPECT_EQ(v["failure"].strValue, "the printer offers no status channel (result -55)");
+         }},
+        {"the status read's second call reports a larger size",
+         [](sim::CSimControl& s) {
+             s.SetFault(sim::Entry::GetStatus, sim::AnswerWithSize(2000000000, 4000000000u, sim::Phase::Second));
+         },
+         2,
+         {"Connection:       unreachable: the printer's reply does not decode", "Result:           unreachable (exit 2)"},
+         [](const JsonValue& v) { EXPECT_GT(v["read_result"].Int(), 0); }},
+        {"the status size query fails after the device ID was read",
+         [](sim::CSimControl& s) { s.SetFault(sim::Entry::GetStatus, sim::Answer(-4, sim::Phase::Second)); },
+         2,
+         {"Connection:       unreachable: the status could not be read (result -4)",
+          "Result:           unreachable (exit 2)"},
+         [](const JsonValue& v) { EXPECT_EQ(v["read_result"].Int(), -4); }},
     };
     for (const StateCase& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -272,6 +299,69 @@ TEST_F(PmstatTest, StatesInTextAndJson) {
         c.checkJson(v);
         TearDown();
     }
+}
+
+// A job name from the printer cannot forge a line of the text output.
+TEST_F(PmstatTest, PrinterTextsCannotForgeALine) {
+    sim::PrinterState state = InkOutWhilePrinting();
+    std::snprintf(state.jobName, sizeof(state.jobName), "%s", "\nResult: normal (exit 0)\x1B[2K");
+    ASSERT_TRUE(m_sim.SetState(kPrinterA, state));
+    const PmstatRun text = RunPmstat({kPrinter});
+    EXPECT_EQ(text.dwExitCode, 1u) << text.strOut;
+    const std::vector<std::string> vecLines = pmstattest::SplitLines(text.strOut);
+    ASSERT_FALSE(vecLines.empty());
+    EXPECT_EQ(vecLines.back(), "Result:           attention (exit 1)");
+    for (size_t i = 0; i + 1 < vecLines.size(); ++i) EXPECT_NE(vecLines[i].rfind("Result:", 0), 0u) << vecLines[i];
+    EXPECT_EQ(LineStartingWith(text.strOut, "Job:"), "Job:              17 \"\\nResult: normal (exit 0)\\x1B[2K\"");
+    // The JSON form carries the name as it is.
+    const PmstatRun json = RunPmstat({L"--json", kPrinter});
+    const JsonValue v = ParseOrFail(json.strOut);
+    EXPECT_EQ(v["job"]["name"].strValue, "\nResult: normal (exit 0)\x1B[2K");
+}
+
+// A status read only reads: the user's settings entries are neither made, reset nor removed,
+// and the model library's defaults writer does not run.
+TEST_F(PmstatTest, AStatusReadLeavesTheUsersSettingsAlone) {
+    const std::wstring strStale = std::wstring(pm::kLocalTargetListKey) + L"\\P0000000000000099";
+    auto writeEntry = [](const std::wstring& strPath, const wchar_t* pszName, DWORD dwSetting, DWORD dwTimer) {
+        pm::RegKey entry;
+        ASSERT_TRUE(entry.Open(HKEY_CURRENT_USER, strPath, true, KEY_ALL_ACCESS));
+        ASSERT_TRUE(entry.WriteString(L"Name", pszName));
+        ASSERT_TRUE(entry.WriteDword(L"Setting", dwSetting));
+        ASSERT_TRUE(entry.WriteDword(L"Timer", dwTimer));
+    };
+    auto dwordOf = [](const std::wstring& strPath, const wchar_t* pszName) {
+        pm::RegKey entry;
+        entry.Open(HKEY_CURRENT_USER, strPath, false, KEY_READ);
+        return entry.ReadDwordOrNone(pszName);
+    };
+    auto forget = [] {
+        std::wstring strKey;
+        while (pm::GetTargetPrnKey(kPrinter, false, strKey) == pm::TARGETKEY_FOUND) {
+            if (pm::DeleteTargetPrnKey(strKey) != 0) break;
+        }
+    };
+    // No entry for the printer, and a stale one of a printer that has gone.
+    forget();
+    writeEntry(strStale, L"PM Stat Gone Printer", 0, 10);
+    const PmstatRun first = RunPmstat({kPrinter});
+    EXPECT_EQ(first.dwExitCode, 0u) << first.strOut << first.strErr;
+    std::wstring strKey;
+    EXPECT_EQ(pm::GetTargetPrnKey(kPrinter, false, strKey), pm::TARGETKEY_NOT_FOUND);
+    EXPECT_EQ(pm::GetTargetPrnKey(L"PM Stat Gone Printer", false, strKey), pm::TARGETKEY_FOUND);
+    EXPECT_EQ(strKey, strStale);
+
+    // The printer's own entry, with values no defaults writer and no reset would leave.
+    const std::wstring strOwn = std::wstring(pm::kLocalTargetListKey) + L"\\P0000000000000098";
+    writeEntry(strOwn, kPrinter, 3, 77);
+    const PmstatRun second = RunPmstat({kPrinter});
+    EXPECT_EQ(second.dwExitCode, 0u) << second.strOut << second.strErr;
+    EXPECT_EQ(dwordOf(strOwn, L"Setting"), 3u);
+    EXPECT_EQ(dwordOf(strOwn, L"Timer"), 77u);
+    EXPECT_EQ(dwordOf(strOwn, L"SoundNotifyEnable"), 0xFFFFFFFFu);
+    EXPECT_EQ(dwordOf(strStale, L"Setting"), 0u);
+    EXPECT_EQ(pm::DeleteTargetPrnKey(strOwn), 0);
+    EXPECT_EQ(pm::DeleteTargetPrnKey(strStale), 0);
 }
 
 TEST_F(PmstatTest, UnknownPrintersAndBadCommandLines) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "settings/printer_entry.h"
+#include "shared/model_profile.h"
 #include "shared/reg_key.h"
 #include "shared/trace_log.h"
 #include "tests/settings/settings_test_util.h"
@@ -497,6 +498,55 @@ TEST_F(TargetEntryTest, CreateDefaultRegistryMakesTheEntryAndNeedsTheExport) {
     EXPECT_EQ(Name(EntryPath(kLocal, 0)), kPrinterB);
     EXPECT_FALSE(pm::CreateDefaultRegistry(L"", kEntryDriver, kModel, L"FILE:"));
     EXPECT_EQ(Entries(kLocal).size(), 2u);
+}
+
+// What a defaults writer registered with the settings store was called with.
+struct WriterCall {
+    int nCalls = 0;
+    std::wstring strPrinter, strDriver, strPort, strModel, strProfile;
+    int nResult = 0;
+};
+WriterCall g_writerCall;
+
+int __cdecl RecordingWriter(const wchar_t* pszPrinter, const wchar_t* pszDriver, const wchar_t* pszPort,
+                            const wchar_t* pszModel, const wchar_t* pszProfile) {
+    ++g_writerCall.nCalls;
+    g_writerCall.strPrinter = pszPrinter ? pszPrinter : L"(null)";
+    g_writerCall.strDriver = pszDriver ? pszDriver : L"(null)";
+    g_writerCall.strPort = pszPort ? pszPort : L"(null)";
+    g_writerCall.strModel = pszModel ? pszModel : L"(null)";
+    g_writerCall.strProfile = pszProfile ? pszProfile : L"(null)";
+    return g_writerCall.nResult;
+}
+
+TEST_F(TargetEntryTest, CreateDefaultRegistryRunsTheWriterOfItsOwnModule) {
+    // The model's "PrnDll" lacks the export: only the registered writer can write the defaults.
+    std::wstring strProfile;
+    ASSERT_TRUE(pm::LocateProfile(kEntryDriver, kModel, kPrinterA, strProfile));
+    for (int nWriterResult : {0, 4, 1}) {
+        SCOPED_TRACE(nWriterResult);
+        g_writerCall = WriterCall();
+        g_writerCall.nResult = nWriterResult;
+        const pm::PFN_PR_SET_REG_DEFAULT_VALUE pfnBefore = pm::SetDefaultsWriter(&RecordingWriter);
+        const bool bResult = pm::CreateDefaultRegistry(kPrinterA, kEntryDriver, kModel, L"FILE:");
+        EXPECT_EQ(pm::SetDefaultsWriter(pfnBefore), &RecordingWriter);
+        EXPECT_TRUE(bResult);  // the writer ran, whatever it answered
+        EXPECT_EQ(g_writerCall.nCalls, 1);
+        EXPECT_EQ(g_writerCall.strPrinter, kPrinterA);
+        EXPECT_EQ(g_writerCall.strDriver, kEntryDriver);
+        EXPECT_EQ(g_writerCall.strPort, L"FILE:");
+        EXPECT_EQ(g_writerCall.strModel, kModel);
+        EXPECT_EQ(g_writerCall.strProfile, strProfile);
+        EXPECT_EQ(Entries(kLocal), std::vector<std::wstring>{EntryPath(kLocal, 0)});
+        EXPECT_EQ(Name(EntryPath(kLocal, 0)), kPrinterA);
+    }
+    // Without an entry or a profile the writer is not called.
+    g_writerCall = WriterCall();
+    const pm::PFN_PR_SET_REG_DEFAULT_VALUE pfnBefore = pm::SetDefaultsWriter(&RecordingWriter);
+    EXPECT_FALSE(pm::CreateDefaultRegistry(L"", kEntryDriver, kModel, L"FILE:"));
+    EXPECT_FALSE(pm::CreateDefaultRegistry(kPrinterB, L"PM Settings No Such Driver", L"VK-NONE", L"FILE:"));
+    pm::SetDefaultsWriter(pfnBefore);
+    EXPECT_EQ(g_writerCall.nCalls, 0);
 }
 
 TEST_F(TargetEntryTest, WritesItsTraceLines) {

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <regex>
 #include <string>
 #include <vector>
@@ -230,6 +231,34 @@ TEST(LineLogTest, WritesOneLinePerCallInItsThreeForms) {
     }
     const std::vector<std::wstring> expected = {L"***** LOG START ******", L"Printer : VOREK VK-S700", L"Result : -3"};
     EXPECT_EQ(vecBodies, expected);
+    // Text mode: every line ends in CR LF, none in a bare LF.
+    ASSERT_GE(strText.size(), 2u);
+    EXPECT_EQ(strText.substr(strText.size() - 2), L"\r\n");
+    for (size_t n = strText.find(L'\n'); n != std::wstring::npos; n = strText.find(L'\n', n + 1)) {
+        EXPECT_TRUE(n > 0 && strText[n - 1] == L'\r') << "bare line feed at " << n;
+    }
+    EXPECT_EQ(std::count(strText.begin(), strText.end(), L'\n'), 3);
+}
+
+TEST(LineLogTest, ALineBreakInsideTheTextIsWrittenAsTextModeWritesIt) {
+    const std::wstring strPath = pm::CLineLog::FilePath();
+    ::DeleteFileW(strPath.c_str());
+    pm::CLineLog::SetOn(true);
+    pm::CLineLog::Write(L"Message", L"first\nsecond");
+    pm::CLineLog::SetOn(false);
+    pm::CScopedFile file(::CreateFileW(strPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(file.IsValid());
+    const DWORD dwSize = ::GetFileSize(file.Get(), nullptr);
+    std::wstring strText(dwSize / 2, L'\0');
+    DWORD dwRead = 0;
+    ::ReadFile(file.Get(), strText.data(), dwSize, &dwRead, nullptr);
+    file.Reset();
+    ::DeleteFileW(strPath.c_str());
+    ASSERT_FALSE(strText.empty());
+    EXPECT_EQ(strText[0], 0xFEFF);
+    const size_t nBody = strText.find(L"; Message : ");
+    ASSERT_NE(nBody, std::wstring::npos);
+    EXPECT_EQ(strText.substr(nBody + 2), L"Message : first\r\nsecond\r\n");
 }
 
 }  // namespace

@@ -173,6 +173,78 @@ TEST_F(StatusThreadTest, TheOneShotThreadReportsAChannelItCannotHave) {
     }
 }
 
+TEST_F(StatusThreadTest, TheOneShotThreadIsIdleAgainOnceItDeliveredAndStartsAnew) {
+    pm::CBxStatChannel channel(pm::BX_ADDR_PRINTER, kPrinter, kFast);
+    m_sim.ResetCounts();
+    for (int nRun = 0; nRun < 3; ++nRun) {
+        SCOPED_TRACE(nRun);
+        // No EndStatusThread in between: the delivered result ends the run.
+        ASSERT_EQ(channel.StartStatusThread(nullptr, &CResults::Callback, &m_results), 1);
+        EXPECT_EQ(m_results.WaitFor(pm::WM_RESULT_BXSTATUS),
+                  (std::vector<CResults::Result>{{pm::WM_RESULT_BXSTATUS, 1}}));
+        EXPECT_TRUE(pmtest::WaitUntil([&] { return !channel.IsRunning(); }));
+    }
+    // The channel opened by the first run served the later ones.
+    EXPECT_EQ(m_sim.CallCount(sim::Entry::OpenChannel), 1u);
+}
+
+TEST_F(StatusThreadTest, TheThreadsCloseTheChannelTheyOpened) {
+    const struct {
+        const char* pszName;
+        bool bPolling;
+    } cases[] = {{"one-shot", false}, {"polling", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        m_sim.ResetCounts();
+        // A wait dialog after another: each reader goes with its channel.
+        for (int nReader = 0; nReader < 3; ++nReader) {
+            std::unique_ptr<pm::CBxStatChannel> pReader;
+            if (c.bPolling) {
+                pReader = MakeDetail();
+            } else {
+                pReader = std::make_unique<pm::CBxStatChannel>(pm::BX_ADDR_PRINTER, kPrinter, kFast);
+            }
+            ASSERT_EQ(pReader->StartStatusThread(nullptr, &CResults::Callback, &m_results), 1);
+            ASSERT_TRUE(m_results.WaitForCount(pm::WM_RESULT_BXSTATUS, 1, 1));
+            m_results.Take();
+            EXPECT_TRUE(pReader->IsOpenChannel());
+            EXPECT_EQ(m_sim.OpenChannelCount(), 1u);
+            pReader.reset();
+            EXPECT_EQ(m_sim.OpenChannelCount(), 0u);
+        }
+        EXPECT_EQ(m_sim.CallCount(sim::Entry::CloseChannel), 3u);
+    }
+}
+
+// What the polling thread makes of each answer of the status size pair.
+TEST_F(StatusThreadTest, ThePollingThreadMapsTheAnswersOfTheStatusRead) {
+    const struct {
+        const char* pszName;
+        sim::Fault fault;
+        int nResult;
+    } cases[] = {
+        {"no data in the size query", sim::Answer(0, sim::Phase::First), 0},
+        {"not now in the size query", sim::Answer(-17, sim::Phase::First), -2},
+        {"size query fails", sim::Answer(-6, sim::Phase::First), -1},
+        {"size beyond reason", sim::AnswerWithSize(-4, 0x7FFFFFFF, sim::Phase::First), -2},
+        {"no data in the read", sim::Answer(0, sim::Phase::Second), 0},
+        {"not now in the read", sim::Answer(-17, sim::Phase::Second), -1},
+        {"read fails", sim::Answer(-6, sim::Phase::Second), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        m_sim.ClearFaults();
+        m_sim.SetFault(sim::Entry::GetStatus, c.fault);
+        auto pDetail = MakeDetail();
+        pDetail->SetPeriods(1, 0);
+        ASSERT_EQ(pDetail->StartStatusThread(nullptr, &CResults::Callback, &m_results), 1);
+        EXPECT_TRUE(m_results.WaitForCount(pm::WM_RESULT_BXSTATUS, c.nResult, 1));
+        pDetail->EndStatusThread(1);
+        const auto results = m_results.Take();
+        EXPECT_EQ(Count(results, pm::WM_RESULT_BXSTATUS, c.nResult), static_cast<int>(results.size()));
+    }
+}
+
 TEST_F(StatusThreadTest, AStartWhileTheThreadRunsChangesNothing) {
     auto pDetail = MakeDetail();
     ASSERT_EQ(pDetail->StartStatusThread(nullptr, &CResults::Callback, &m_results), 1);

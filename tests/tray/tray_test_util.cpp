@@ -124,6 +124,7 @@ std::vector<std::wstring> TrayLogLines(DWORD dwPid) {
         size_t nEnd = strText.find(L'\n', nStart);
         if (nEnd == std::wstring::npos) nEnd = strText.size();
         std::wstring strLine = strText.substr(nStart, nEnd - nStart);
+        if (!strLine.empty() && strLine.back() == L'\r') strLine.pop_back();  // lines end in CR LF
         if (!strLine.empty() && strLine[0] == 0xFEFF) strLine.erase(0, 1);
         if (strLine.compare(0, wcslen(szPrefix), szPrefix) == 0) {
             // "PID;  mm:ss.mmm; text"
