@@ -511,14 +511,6 @@ int CDetail::SubstituteNumber(int nResult) {
     }
 }
 
-void CDetail::ClearPaperWait() {
-    DWORD dwReason = 0;
-    if (m_pMeter && m_pMeter->GetWaitReason(dwReason) && dwReason == VKM_WAIT_REMAINPAPER) {
-        m_pMeter->ClearWaitReason(VKM_WAIT_REMAINPAPER);
-        m_bDispPaperRemain = false;
-    }
-}
-
 void CDetail::UpdateStatus(int nReason, int nResult) {
     CTraceScope trace(L"CDetail::UpdateStatus");
     trace.Write(L"CallReason = %d, iStatusResult = %d\n", nReason, nResult);
@@ -554,7 +546,8 @@ void CDetail::StatusProc(int nReason, int nResult) {
         GetStatus(nResult);
         return;
     }
-    if (nResult < 0) ClearPaperWait();
+    // A failed read says nothing about the paper: a remaining-paper wait stays for the user (or
+    // a status that shows the paper again) to end, so that the job never goes on unconfirmed.
     const int nStatusNo = SubstituteNumber(nResult);
     if (nStatusNo == STATUSNO_UNKNOWN && !m_bCommErrAllowed) {
         InstallSearching();
@@ -587,7 +580,6 @@ int CDetail::GetStatus(int nResult) {
         if (nResult == 0) return 0;
         if (nResult == -2) return -2;
         m_watchDog.IncrementCounter();
-        ClearPaperWait();
         const int nStatusNo = ErrorNumber();
         if (nStatusNo == STATUSNO_UNKNOWN && !m_bCommErrAllowed) {
             InstallSearching();
@@ -606,7 +598,6 @@ int CDetail::GetStatus(int nResult) {
     if (pRecord == nullptr) {
         trace.Write(L"the reply does not decode\n");
         InstallRecord(m_decoder.CreateStatusObject(dwChannel, nullptr, 0, 0, 0, 0));
-        ClearPaperWait();
     } else {
         InstallRecord(pRecord);
         CheckWaitPaperReamain(dwChannel, vecReply);
@@ -667,7 +658,8 @@ void CDetail::CheckWaitPaperReamain(unsigned long dwChannel, const std::vector<B
     int nSource = 0;
     {
         std::lock_guard<std::mutex> hold(m_statusLock);
-        if (!m_pStatus) return;
+        // Only a decoded status can tell that the paper is back.
+        if (!m_pStatus || !m_pStatus->HasRawStatus()) return;
         trace.Write(L"dwWReason == VKM_WAIT_REMAINPAPER\n");
         if (m_bDispPaperRemain) {
             trace.Write(L"TRUE == m_bDispPaperRemain\n");
@@ -683,23 +675,21 @@ void CDetail::CheckWaitPaperReamain(unsigned long dwChannel, const std::vector<B
         case 83: nForced = STATUSNO_PAPERNEAREND_FT; trace.Write(L"StatusNo = STATUSNO_PAPERNEAREND_FT\n"); break;
         case 84: nForced = STATUSNO_PAPERNEAREND_PA; trace.Write(L"StatusNo = STATUSNO_PAPERNEAREND_PA\n"); break;
         default:
-            // The wait ends only once the printer shows no paper-near-end status at all: a
-            // status that cannot say (no raw record) keeps it.
             trace.Write(L"clear wait reason\n");
             m_pMeter->ClearWaitReason(VKM_WAIT_REMAINPAPER);
             if (m_bDispPaperRemain) m_bDispPaperRemain = false;
             return;
     }
-    m_bDispPaperRemain = true;
     std::vector<BYTE> vecCopy = vecReply;
     const int bForce = m_pStatusThread && (m_pStatusThread->GetSelectMode() & 0x8000) != 0 ? 1 : 0;
     CPrinterStatus* pRecord =
         m_decoder.CreateStatusObject(dwChannel, vecCopy.data(), vecCopy.size(), nForced, bForce, 0);
     if (pRecord == nullptr) {
-        pRecord = m_decoder.CreateStatusObject(dwChannel, nullptr, 0, 0, 0, 0);
-        m_pMeter->ClearWaitReason(VKM_WAIT_REMAINPAPER);
-        m_bDispPaperRemain = false;
+        // The near-end status cannot be made: the reply as it decoded stays, and so does the wait.
+        trace.Write(L"Error : no paper-near-end status\n");
+        return;
     }
+    m_bDispPaperRemain = true;
     InstallRecord(pRecord);
 }
 

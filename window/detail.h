@@ -127,7 +127,6 @@ private:
     void InstallForced(int nStatusNo, bool bThreadChannel);
     int SubstituteNumber(int nResult);
     int ErrorNumber();
-    void ClearPaperWait();
     void CheckWaitPaperReamain(unsigned long dwChannel, const std::vector<BYTE>& vecReply);
     int CheckDialogCondition();
     bool IsStopError();

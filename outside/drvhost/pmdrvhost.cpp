@@ -4,6 +4,12 @@
 //
 //   pmdrvhost --printer NAME [--model ID] [--suffix TEXT] [--cycles N] [--period-ms MS]
 //             [--until-ready] [--no-map] [--err-enable N] [--hold-ms MS] [--leave free|exit]
+//             [--job ID] [--start-window]
+//
+// --job ID plays a driver that prints job ID: before its first read it starts the status window
+// host (the install information's "Q_SRUN") with a progress request for the job ("/J").
+// --start-window starts the host with the driver's pop-up request ("/A") whenever a read decides
+// a pop-up that the read before did not. Both hand the printer's identity in a parameter file.
 //
 // --leave plays a host that never calls PrMonitoringEnd: "free" unloads pmcore.dll while the
 // frame still holds its library pin and channel, reports whether the bidirectional library is
@@ -19,7 +25,10 @@
 
 #include "outside/drvhost/frame_exports.h"
 #include "settings/com_status.h"
+#include "shared/command_line.h"
 #include "shared/install_info.h"
+#include "shared/model_profile.h"
+#include "shared/param_file.h"
 #include "shared/win_util.h"
 
 namespace {
@@ -37,11 +46,14 @@ struct Options {
     int nErrEnable = 1;
     int nHoldMs = 0;              // keep the map this long after the last read
     std::wstring strLeave;        // "free" or "exit": leave without PrMonitoringEnd
+    std::wstring strJob;          // the job being printed: a progress request at the start
+    bool bStartWindow = false;    // start the status window when a read decides a pop-up
 };
 
 void Usage() {
     std::fputs("usage: pmdrvhost --printer NAME [--model ID] [--suffix TEXT] [--cycles N] [--period-ms MS]\n"
-               "                 [--until-ready] [--no-map] [--err-enable N] [--hold-ms MS] [--leave free|exit]\n",
+               "                 [--until-ready] [--no-map] [--err-enable N] [--hold-ms MS] [--leave free|exit]\n"
+               "                 [--job ID] [--start-window]\n",
                stderr);
 }
 
@@ -61,6 +73,8 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
             options.bUntilReady = true;
         } else if (strArg == L"--no-map") {
             options.bMap = false;
+        } else if (strArg == L"--start-window") {
+            options.bStartWindow = true;
         } else if (!bHasValue) {
             return false;
         } else if (strArg == L"--printer") {
@@ -77,6 +91,10 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
             if (!ParseNumber(argv[++i], -1000, 1000, options.nErrEnable)) return false;
         } else if (strArg == L"--hold-ms") {
             if (!ParseNumber(argv[++i], 0, 3600000, options.nHoldMs)) return false;
+        } else if (strArg == L"--job") {
+            int nJob = 0;
+            if (!ParseNumber(argv[++i], 1, 0x7FFFFFFF, nJob)) return false;
+            options.strJob = std::to_wstring(nJob);
         } else if (strArg == L"--leave") {
             options.strLeave = argv[++i];
             if (options.strLeave != L"free" && options.strLeave != L"exit") return false;
@@ -99,6 +117,23 @@ std::wstring MonitorMapName(std::wstring strSuffix) {
         if (c == L'\\') c = L'/';
     }
     return L"Q_HLXS_" + strSuffix;
+}
+
+// Starts the status window host for the printer with the extra switch; prints what it did.
+void StartStatusWindow(const Options& options, const std::wstring& strDriver, const std::wstring& strPort,
+                       const std::wstring& strModel, const std::wstring& strExtra) {
+    std::wstring strHost;
+    if (!pm::LocateHostProgram(strDriver, options.strPrinter, L"Q_SRUN", L"QRUN2.EXE", strHost)) {
+        std::printf("      no status window host is installed\n");
+        return;
+    }
+    std::wstring strText;
+    if (!pm::FormatHostSwitches(options.strPrinter, strPort, strModel, false, strText)) return;
+    strText += strExtra;
+    std::wstring strCommand;
+    const bool bStarted = pm::StartWithParamFile(strHost, strText, strCommand);
+    std::printf("      status window host %s: %s\n", bStarted ? "started" : "NOT started", Narrow(strCommand).c_str());
+    std::fflush(stdout);
 }
 
 int Run(const Options& options) {
@@ -148,7 +183,15 @@ int Run(const Options& options) {
                                                      : static_cast<DWORD>(nTimer > 0 ? nTimer : 10) * 1000;
     std::fflush(stdout);
 
+    if (!options.strJob.empty()) {
+        std::wstring strJobSwitch;
+        pm::AppendTextSwitch(strJobSwitch, pm::ESwitch::J, options.strJob);
+        std::printf("job %s prints: the driver starts the status window as its progress meter\n",
+                    Narrow(options.strJob).c_str());
+        StartStatusWindow(options, strDriver, strPort, strModel, strJobSwitch);
+    }
     bool bSeenPrinting = false;
+    bool bPopupBefore = false;
     for (int nCycle = 1; nCycle <= options.nCycles; ++nCycle) {
         if (nCycle > 1) ::Sleep(dwPeriodMs);
         int bPopup = 0, bSound = 0, bPrinting = 0, nReal = 0, nSimple = 0;
@@ -158,6 +201,10 @@ int Run(const Options& options) {
                     nCycle, nResult, nReal, nSimple, bPrinting, bPopup, bSound, dwComStatus);
         if (bPopup) std::printf("      pop-up: the driver starts the status window now\n");
         std::fflush(stdout);
+        if (bPopup && !bPopupBefore && options.bStartWindow) {
+            StartStatusWindow(options, strDriver, strPort, strModel, L"/A\n");
+        }
+        bPopupBefore = bPopup != 0;
         if (bPrinting == 2) bSeenPrinting = true;
         if (options.bUntilReady && bSeenPrinting && nResult == 1 && nSimple == kSimpleReady) break;
     }
