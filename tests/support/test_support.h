@@ -134,6 +134,12 @@ std::wstring Widen(std::string_view text);  // bytes 0-127 only
 // A command-line argument in double quotes (quotes inside escaped with a backslash).
 std::wstring QuoteArg(const std::wstring& strArg);
 
+// The stand-ins' record files (%ProgramData%\PmSim\<name>, outside/standin_log.h): their complete
+// lines as UTF-16, whether one contains strText, and removing the file.
+std::vector<std::wstring> StandinRecords(const wchar_t* pszFile);
+bool StandinRecordsHave(const wchar_t* pszFile, const std::wstring& strText);
+void DeleteStandinRecords(const wchar_t* pszFile);
+
 // Writes what the screen shows inside rect to a 24-bit BMP file.
 bool SaveScreenBitmap(const RECT& rect, const std::wstring& strPath);
 

@@ -145,39 +145,6 @@ int TrayLogIndex(DWORD dwPid, const std::wstring& strText) {
 
 bool TrayLogHas(DWORD dwPid, const std::wstring& strText) { return TrayLogIndex(dwPid, strText) >= 0; }
 
-std::vector<std::wstring> StandinRecords(const wchar_t* pszFile) {
-    std::vector<std::wstring> vecLines;
-    pm::CScopedFile file(::CreateFileW(standin::LogPath(pszFile).c_str(), GENERIC_READ,
-                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
-                                       nullptr));
-    if (!file.IsValid()) return vecLines;
-    const DWORD dwSize = ::GetFileSize(file.Get(), nullptr);
-    std::string strBytes(dwSize, '\0');
-    DWORD dwRead = 0;
-    ::ReadFile(file.Get(), strBytes.data(), dwSize, &dwRead, nullptr);
-    strBytes.resize(dwRead);
-    const int nChars = ::MultiByteToWideChar(CP_UTF8, 0, strBytes.data(), static_cast<int>(strBytes.size()), nullptr, 0);
-    std::wstring strText(static_cast<size_t>(nChars), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, strBytes.data(), static_cast<int>(strBytes.size()), strText.data(), nChars);
-    size_t nStart = 0;
-    while (nStart < strText.size()) {
-        size_t nEnd = strText.find(L"\r\n", nStart);
-        if (nEnd == std::wstring::npos) break;  // a line still being written
-        vecLines.push_back(strText.substr(nStart, nEnd - nStart));
-        nStart = nEnd + 2;
-    }
-    return vecLines;
-}
-
-bool StandinRecordsHave(const wchar_t* pszFile, const std::wstring& strText) {
-    for (const std::wstring& strLine : StandinRecords(pszFile)) {
-        if (strLine.find(strText) != std::wstring::npos) return true;
-    }
-    return false;
-}
-
-void DeleteStandinRecords(const wchar_t* pszFile) { ::DeleteFileW(standin::LogPath(pszFile).c_str()); }
-
 std::wstring Quoted(const std::wstring& strText) { return standin::Quoted(strText); }
 
 bool SetUserDword(const std::wstring& strKey, const wchar_t* pszName, DWORD dwValue) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "shared/win_util.h"
+#include "tests/support/test_support.h"
 
 namespace traytest {
 
@@ -58,10 +59,10 @@ bool TrayLogHas(DWORD dwPid, const std::wstring& strText);
 // The index of the first line of the process that contains strText; -1 when there is none.
 int TrayLogIndex(DWORD dwPid, const std::wstring& strText);
 
-// The stand-ins' record files (%ProgramData%\PmSim\<name>), their lines as UTF-16, and removing them.
-std::vector<std::wstring> StandinRecords(const wchar_t* pszFile);
-bool StandinRecordsHave(const wchar_t* pszFile, const std::wstring& strText);
-void DeleteStandinRecords(const wchar_t* pszFile);
+// The stand-ins' record files (tests/support/test_support.h).
+using pmtest::DeleteStandinRecords;
+using pmtest::StandinRecords;
+using pmtest::StandinRecordsHave;
 // The stand-ins' quoting of a text in their records.
 std::wstring Quoted(const std::wstring& strText);
 
