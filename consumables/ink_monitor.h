@@ -12,7 +12,8 @@
 // per user without writing the machine key: the user's key remembers, as "InitializeDone", the
 // request it carried out (the machine's value and the machine key's last write time), and a
 // request counts as new when either differs. An installer that writes the machine key again
-// while its "Initialize" is set therefore asks again.
+// while its "Initialize" is set therefore asks again (under Wine only a changed value or a key
+// made anew counts: Wine keeps a key's write time for a write of the value it already holds).
 //
 // Every failure writes a trace line; none is shown to the user.
 #pragma once

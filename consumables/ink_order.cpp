@@ -50,9 +50,13 @@ bool TargetDriver(const std::wstring& strTarget, int nTargetKind, std::wstring& 
     return true;
 }
 
+// Opens a printer's per-user key (never creating it); a failure is traced and leaves the key
+// closed, so that reads answer their defaults.
 bool OpenTargetKey(RegKey& key, const std::wstring& strTargetKey, REGSAM samDesired) {
-    if (strTargetKey.empty()) return false;
-    return key.Open(HKEY_CURRENT_USER, strTargetKey, false, samDesired);
+    if (!strTargetKey.empty() && key.Open(HKEY_CURRENT_USER, strTargetKey, false, samDesired)) return true;
+    CTraceScope(L"OpenTargetKey").Write(L"Error : cannot open %s : %u\n", strTargetKey.c_str(),
+                                        static_cast<unsigned>(::GetLastError()));
+    return false;
 }
 
 }  // namespace
@@ -110,10 +114,7 @@ bool CInkOrder::InitLevels(const std::wstring& strTargetKey) {
     CTraceScope trace(L"CInkOrder::InitLevels");
     if (!m_bEnabled) return false;
     RegKey key;
-    if (!OpenTargetKey(key, strTargetKey, KEY_ALL_ACCESS)) {
-        trace.Write(L"Error : cannot open %s : %u\n", strTargetKey.c_str(), static_cast<unsigned>(::GetLastError()));
-        return false;
-    }
+    if (!OpenTargetKey(key, strTargetKey, KEY_ALL_ACCESS)) return false;
     bool bWritten = true;
     for (int n = 0; n < kOrderSlots; ++n) {
         const std::wstring strName = InkOrderLevelValueName(n);
@@ -184,10 +185,7 @@ DWORD CInkOrder::GetOrderLevel(const std::wstring& strTargetKey) const {
     CTraceScope trace(L"CInkOrder::GetOrderLevel");
     if (!m_bEnabled) return 0;
     RegKey key;
-    if (!OpenTargetKey(key, strTargetKey, KEY_READ)) {
-        trace.Write(L"Error : cannot open %s : %u\n", strTargetKey.c_str(), static_cast<unsigned>(::GetLastError()));
-        return ORDERLEVEL_NONE;
-    }
+    if (!OpenTargetKey(key, strTargetKey, KEY_READ)) return ORDERLEVEL_NONE;
     DWORD dwLevel = ORDERLEVEL_NONE;
     for (int n = 0; n < kOrderSlots; ++n) {
         dwLevel = std::min(dwLevel, key.ReadDwordOrNone(InkOrderLevelValueName(n).c_str()));
@@ -202,10 +200,7 @@ bool CInkOrder::ResetOrderLevels(const std::wstring& strTargetKey, DWORD dwLowes
     const DWORD dwLevel = ResetLevel(m_thresholds, dwLowest);
     trace.Write(L"lowest = %u, level = %u\n", static_cast<unsigned>(dwLowest), static_cast<unsigned>(dwLevel));
     RegKey key;
-    if (!OpenTargetKey(key, strTargetKey, KEY_ALL_ACCESS)) {
-        trace.Write(L"Error : cannot open %s : %u\n", strTargetKey.c_str(), static_cast<unsigned>(::GetLastError()));
-        return false;
-    }
+    if (!OpenTargetKey(key, strTargetKey, KEY_ALL_ACCESS)) return false;
     bool bWritten = true;
     for (int n = 0; n < kOrderSlots; ++n) {
         if (!key.WriteDword(InkOrderLevelValueName(n).c_str(), dwLevel)) bWritten = false;
