@@ -177,4 +177,30 @@ bool SetMachineString(const std::wstring& strKey, const std::wstring& strName, c
                             static_cast<DWORD>((strValue.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
+bool SetMachineDword(const std::wstring& strKey, const std::wstring& strName, unsigned long dwValue) {
+    CScopedRegKey key;
+    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, strKey.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, key.Receive(),
+                          nullptr) != ERROR_SUCCESS) {
+        return false;
+    }
+    const DWORD dwData = dwValue;
+    return ::RegSetValueExW(key.Get(), strName.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwData),
+                            sizeof(dwData)) == ERROR_SUCCESS;
+}
+
+bool RegisterWebHandler(const std::wstring& strProgram) {
+    const std::wstring strCommand = L"\"" + strProgram + L"\" \"%1\"";
+    for (const wchar_t* pszScheme : {L"http", L"https"}) {
+        const std::wstring strScheme = std::wstring(L"Software\\Classes\\") + pszScheme;
+        // What the shell would try before the command: a DDE conversation with a browser.
+        ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, (strScheme + L"\\shell\\open\\ddeexec").c_str());
+        if (!SetMachineString(strScheme, L"", std::wstring(L"URL:") + pszScheme) ||
+            !SetMachineString(strScheme, L"URL Protocol", L"") ||
+            !SetMachineString(strScheme + L"\\shell\\open\\command", L"", strCommand)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace sample

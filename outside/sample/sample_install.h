@@ -43,5 +43,10 @@ bool WriteUtf16Text(const std::wstring& strPath, std::wstring_view text);
 
 // Writes a machine-wide string value (creating the key).
 bool SetMachineString(const std::wstring& strKey, const std::wstring& strName, const std::wstring& strValue);
+bool SetMachineDword(const std::wstring& strKey, const std::wstring& strName, unsigned long dwValue);
+
+// Registers strProgram as the shell's "open" handler of the http and https schemes (machine-wide
+// classes), with the address as its one argument.
+bool RegisterWebHandler(const std::wstring& strProgram);
 
 }  // namespace sample

@@ -26,7 +26,7 @@ bool InstallSamplePackage(const std::wstring& strSourceDir, std::wstring& strRep
     // The tray program under the name the install information gives, the status window host, and
     // what the tray menu starts or calls.
     package.vecFiles.insert(package.vecFiles.end(), {kTrayProgramFile, L"QRUN2.EXE", L"VKINKORD.EXE", L"VKDRVUPD.EXE",
-                                                     L"VKSUPPORT.EXE", L"VKRENVO.DLL"});
+                                                     L"VKSUPPORT.EXE", L"VKRENVO.DLL", L"VKINKMON.EXE"});
     std::wstring strDriverDir;
     if (!InstallDriver(package, strSourceDir, strDriverDir)) {
         strReport = L"cannot install the driver from " + strSourceDir + L" (" + std::to_wstring(::GetLastError()) + L")";
@@ -46,14 +46,22 @@ bool InstallSamplePackage(const std::wstring& strSourceDir, std::wstring& strRep
         strReport = L"cannot write the machine-wide profile entry";
         return false;
     }
-    // The driver's online ordering key: its presence lets the tray menu offer ordering ink.
-    HKEY hOrdering = nullptr;
-    if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, (L"Software\\VOREK\\" + std::wstring(kDriverName) + L" IO_URL").c_str(), 0,
-                          nullptr, 0, KEY_READ, nullptr, &hOrdering, nullptr) != ERROR_SUCCESS) {
-        strReport = L"cannot make the ordering key";
+    // The driver's online ordering key: its presence lets the tray menu offer ordering ink; its
+    // values drive the automatic order requests and the buy page.
+    const std::wstring strOrderingKey = L"Software\\VOREK\\" + std::wstring(kDriverName) + L" IO_URL";
+    if (!SetMachineString(strOrderingKey, L"BorderLine", L"20,10,5,0") ||
+        !SetMachineDword(strOrderingKey, L"EnablePopup", 1) ||
+        !SetMachineString(strOrderingKey, L"INK_OrderURL", kInkOrderUrl) ||
+        !SetMachineString(strOrderingKey, L"Custom_BtnWhereToBuy", L"Where to Buy")) {
+        strReport = L"cannot write the ordering key";
         return false;
     }
-    ::RegCloseKey(hOrdering);
+    // The driver's ink monitor settings: pop-ups on, no reset requested.
+    const std::wstring strInkMonitorKey = L"software\\VOREK\\" + std::wstring(kDriverName) + L" IC_JP";
+    if (!SetMachineDword(strInkMonitorKey, L"Initialize", 0) || !SetMachineDword(strInkMonitorKey, L"Disable", 0)) {
+        strReport = L"cannot write the ink monitor key";
+        return false;
+    }
 
     // Every program finds the bidirectional library by name in the system folder.
     wchar_t szSystem[MAX_PATH] = {};
@@ -84,6 +92,17 @@ bool InstallSamplePackage(const std::wstring& strSourceDir, std::wstring& strRep
         return false;
     }
     strReport += L"bxapiset.exe in " + strSetupDir + L"\n";
+
+    // Web addresses opened through the shell go to the recording handler, never to a browser.
+    const std::wstring strWebLogDir = std::wstring(szProgramFiles) + L"\\VOREK\\PmSim";
+    const std::wstring strWebLog = strWebLogDir + L"\\" + kWebLogProgramFile;
+    ::SHCreateDirectoryExW(nullptr, strWebLogDir.c_str(), nullptr);
+    if (!::CopyFileW((strSourceDir + L"\\" + kWebLogProgramFile).c_str(), strWebLog.c_str(), FALSE) ||
+        !RegisterWebHandler(strWebLog)) {
+        strReport = L"cannot register " + strWebLog + L" for web addresses";
+        return false;
+    }
+    strReport += L"web addresses recorded by " + strWebLog + L"\n";
 
     // The simulated printer answers for both printers: ready, on a local and a network connection.
     sim::CSimControl simControl;

@@ -17,6 +17,10 @@ inline constexpr wchar_t kResourceFile[] = L"VKS700RE.DLL";
 inline constexpr wchar_t kGermanResourceFile[] = L"VKS700RD.DLL";
 // pmtray.exe as the install information names it ("Q_SICN").
 inline constexpr wchar_t kTrayProgramFile[] = L"QICON2.EXE";
+// The sample driver's ordering address ("INK_OrderURL" of its ordering key).
+inline constexpr wchar_t kInkOrderUrl[] = L"https://www.vorek.example/ink/order?model=VK-S700";
+// The web address handler the set-up registers for http and https (outside/weblog).
+inline constexpr wchar_t kWebLogProgramFile[] = L"pmweblog.exe";
 inline constexpr char kDeviceId[] = "MFG:VOREK;CMD:VKCMD,BDC;MDL:VK-S700;CLS:PRINTER;DES:VOREK VK-S700;";
 
 // The folder of the running program.

@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "outside/demo/screen_shot.h"
+#include "outside/standin_log.h"
 #include "outside/sample/sample_install.h"
 #include "outside/standin_log.h"
 #include "shared/trace_log.h"
@@ -141,10 +142,40 @@ std::wstring ReadTraceFile() {
 
 void DeleteTraceFile() { ::DeleteFileW(TraceFilePath().c_str()); }
 
-CTraceCapture::CTraceCapture() {
-    pm::CTraceLog::SetOn(true);
-    DeleteTraceFile();
+namespace {
+
+// The trace file's text from a byte offset on; from its start when it is shorter than that.
+std::wstring ReadTraceFileFrom(unsigned long long ullOffset) {
+    pm::CScopedFile file(::CreateFileW(TraceFilePath().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file.IsValid()) return {};
+    LARGE_INTEGER size = {};
+    if (!::GetFileSizeEx(file.Get(), &size)) return {};
+    if (static_cast<unsigned long long>(size.QuadPart) < ullOffset) ullOffset = 0;
+    ullOffset &= ~1ull;
+    LARGE_INTEGER position = {};
+    position.QuadPart = static_cast<LONGLONG>(ullOffset);
+    if (!::SetFilePointerEx(file.Get(), position, nullptr, FILE_BEGIN)) return {};
+    const DWORD dwSize = static_cast<DWORD>(static_cast<unsigned long long>(size.QuadPart) - ullOffset);
+    std::wstring strText(dwSize / 2, L'\0');
+    DWORD dwRead = 0;
+    ::ReadFile(file.Get(), strText.data(), dwSize & ~1u, &dwRead, nullptr);
+    strText.resize(dwRead / 2);
+    if (!strText.empty() && strText[0] == 0xFEFF) strText.erase(0, 1);
+    return strText;
 }
+
+unsigned long long TraceFileSize() {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!::GetFileAttributesExW(TraceFilePath().c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+}  // namespace
+
+CTraceCapture::CTraceCapture() : m_ullStart(TraceFileSize()) { pm::CTraceLog::SetOn(true); }
+
+std::wstring CTraceCapture::Text() const { return ReadTraceFileFrom(m_ullStart); }
 
 CTraceCapture::~CTraceCapture() { pm::CTraceLog::SetOn(false); }
 

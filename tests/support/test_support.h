@@ -115,17 +115,23 @@ std::wstring TraceFilePath();
 std::wstring ReadTraceFile();
 void DeleteTraceFile();
 
-// This process's trace log, switched on for one scope and emptied when it starts.
+// This process's trace log, switched on for one scope; Text is what the file received since the
+// scope began. The file is shared by every program of the prefix, and programs run side by side,
+// so a capture never empties it (that would take the lines of another program's capture away).
 class CTraceCapture {
 public:
     CTraceCapture();
     ~CTraceCapture();
     CTraceCapture(const CTraceCapture&) = delete;
     CTraceCapture& operator=(const CTraceCapture&) = delete;
-    std::wstring Text() const { return ReadTraceFile(); }
+    // The text after the scope's start; the whole file when it was made anew since.
+    std::wstring Text() const;
     bool Has(const std::wstring& strLine) const { return Text().find(strLine) != std::wstring::npos; }
     // How often strLine occurs.
     size_t Count(const std::wstring& strLine) const;
+
+private:
+    unsigned long long m_ullStart = 0;  // the file's size in bytes when the scope began
 };
 
 std::string ToUtf8(std::wstring_view text);
@@ -134,8 +140,8 @@ std::wstring Widen(std::string_view text);  // bytes 0-127 only
 // A command-line argument in double quotes (quotes inside escaped with a backslash).
 std::wstring QuoteArg(const std::wstring& strArg);
 
-// The stand-ins' record files (%ProgramData%\PmSim\<name>), their complete lines as UTF-16, and
-// removing them.
+// The stand-ins' record files (%ProgramData%\PmSim\<name>, outside/standin_log.h): their complete
+// lines as UTF-16, whether one contains strText, and removing the file.
 std::vector<std::wstring> StandinRecords(const wchar_t* pszFile);
 bool StandinRecordsHave(const wchar_t* pszFile, const std::wstring& strText);
 void DeleteStandinRecords(const wchar_t* pszFile);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "shared/win_util.h"
+#include "tests/support/test_support.h"
 
 namespace traytest {
 
@@ -59,7 +60,7 @@ bool TrayLogHas(DWORD dwPid, const std::wstring& strText);
 // The index of the first line of the process that contains strText; -1 when there is none.
 int TrayLogIndex(DWORD dwPid, const std::wstring& strText);
 
-// The stand-ins' record files (tests/support).
+// The stand-ins' record files (tests/support/test_support.h).
 using pmtest::DeleteStandinRecords;
 using pmtest::StandinRecords;
 using pmtest::StandinRecordsHave;
