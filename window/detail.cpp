@@ -318,7 +318,7 @@ BOOL CDetail::OnInitDialog() {
     }
 
     // 13. Ink ordering starts afresh with the window.
-    ClearInkOrderDisabled();
+    StartInkOrder();
 
     // 14. The workers.
     if (!StartWorkers()) {

@@ -171,6 +171,7 @@ private:
     void OpenBuyPage() const;
     bool IsInkOrderOffered() const;
     void ClearInkOrderDisabled() const;
+    void StartInkOrder() const;
 
     // Copies of the current record and the displayed job, taken under the lock.
     std::unique_ptr<CPrinterStatus> CopyStatus() const;

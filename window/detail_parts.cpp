@@ -1,6 +1,9 @@
 // The status window's calls into the dialogs and the ordering pieces it starts: the job wait
 // dialogs, the genuine-cartridge check, the trouble-shooting actions, ink ordering and the ink
 // monitor.
+#include "consumables/ink_monitor.h"
+#include "consumables/ink_order.h"
+#include "core/frame/module_state.h"
 #include "shared/trace_log.h"
 #include "window/detail.h"
 
@@ -23,10 +26,43 @@ void CDetail::RunTroubleShooting(const TroubleInfo& info) {
     trace.Write(L"kind %d\n", info.dwType);
 }
 
-void CDetail::PopupInkOrder() {}
-void CDetail::PopupInkMonitor() {}
-void CDetail::OpenBuyPage() const {}
-bool CDetail::IsInkOrderOffered() const { return false; }
-void CDetail::ClearInkOrderDisabled() const {}
+void CDetail::PopupInkOrder() {
+    CTraceScope trace(L"CDetail::PopupInkOrder");
+    std::unique_ptr<CPrinterStatus> pStatus = CopyStatus();
+    if (!pStatus || m_strTargetKey.empty()) return;
+    pm::PopupInkOrder(*pStatus, m_strTargetKey);
+}
+
+void CDetail::PopupInkMonitor() {
+    CTraceScope trace(L"CDetail::PopupInkMonitor");
+    if (m_strDriverName.empty() || m_strTargetKey.empty()) return;
+    std::unique_ptr<CPrinterStatus> pStatus = CopyStatus();
+    const InkMonitorPrinter printer{m_strPrinterName, m_strDriverName, m_strPortName, m_strModelId};
+    pm::PopupInkMonitor(pStatus.get(), printer, m_strTargetKey, m_decoder.InkColorNum());
+}
+
+void CDetail::OpenBuyPage() const {
+    CTraceScope trace(L"CDetail::OpenBuyPage");
+    CInkOrder().OpenBuyPage();
+}
+
+bool CDetail::IsInkOrderOffered() const {
+    CInkOrder order;
+    return order.IsEnabled() && order.IsOrderKeyPresent(m_strDriverName);
+}
+
+void CDetail::StartInkOrder() const {
+    if (m_strTargetKey.empty()) return;
+    CInkOrder order;
+    if (!order.IsEnabled()) return;
+    order.InitLevels(m_strTargetKey);
+    order.SetDisableState(m_strTargetKey, 0);
+}
+
+void CDetail::ClearInkOrderDisabled() const {
+    if (m_strTargetKey.empty()) return;
+    CInkOrder order;
+    if (order.IsEnabled()) order.SetDisableState(m_strTargetKey, 0);
+}
 
 }  // namespace pm
