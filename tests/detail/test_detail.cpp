@@ -315,6 +315,22 @@ TEST_F(DetailTest, APrinterWithMonitoringSwitchedOffGetsNoWindow) {
     EXPECT_EQ(run.Window(), nullptr);
 }
 
+TEST_F(DetailTest, ALowCartridgeStartsTheInkOrderProgramWithItsUrgency) {
+    pmtest::DeleteStandinRecords(L"inkorder.log");
+    sim::PrinterState low = detailtest::ReadyState();
+    low.warningCount = 1;
+    low.warnings[0] = 0x13;  // yellow low
+    low.inks[3].remaining = 15;
+    ASSERT_TRUE(Printer().SetState(low));
+    CViewRun run(pm::VIEWREQ_DETAIL, Printer().Name());
+    HWND hWnd = run.WaitWindow();
+    ASSERT_NE(hWnd, nullptr);
+    const std::wstring strOrder = L"order keyword=\"AUTO20\" printer=" + standin::Quoted(Printer().Name());
+    EXPECT_TRUE(WaitUntil([&] { return pmtest::StandinRecordsHave(L"inkorder.log", strOrder); }))
+        << pmtest::ToUtf8(strOrder);
+    EXPECT_TRUE(detailtest::IsControlShownAndEnabled(hWnd, pm::IDC_ACTION_BUY_BTN)) << "ordering is offered";
+}
+
 // A job prints, the meter follows it, the user stops it.
 TEST_F(DetailTest, TheProgressFormFollowsAJobAndItsStopButtonCancelsIt) {
     pmtest::CSpoolJob spool(Printer().Name(), L"Quarterly report");
