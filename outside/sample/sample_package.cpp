@@ -22,7 +22,8 @@ bool InstallSamplePackage(const std::wstring& strSourceDir, std::wstring& strRep
     package.strDataFile = kProfileFile;
     // The monitoring library and the driver's user-mode helper lie beside the driver too.
     package.vecFiles = {kInstallInfoFile, kResourceFile, kGermanResourceFile, L"BXAPI.DLL", L"QAUDF1.DLL", L"pmcore.dll",
-                        L"VKS700UT.DLL", L"qset32.dll", L"VKSAGENT.DLL", L"pmstat.exe", L"pmpgsrv.exe", kPictureFile};
+                        L"VKS700UT.DLL", L"qset32.dll", L"VKSAGENT.DLL", L"pmstat.exe", L"pmpgsrv.exe", L"qpgi10.dll",
+                        kPictureFile};
     // The tray program under the name the install information gives, the status window host, and
     // what the tray menu starts or calls.
     package.vecFiles.insert(package.vecFiles.end(), {kTrayProgramFile, L"QRUN2.EXE", L"VKINKORD.EXE", L"VKDRVUPD.EXE",
