@@ -67,12 +67,16 @@ HWND FindView(DWORD dwThreadId) {
     return hFound;
 }
 
+// The window of a ready printer, on a thread of its own; null (and a line) when none opened.
 HWND StartViewThread(ViewThread& view) {
+    sim::CSimControl control;
+    control.SetState(kPrinterA, sim::ReadyState());
     view.hThread = ::CreateThread(nullptr, 0, RunView, &view, 0, &view.dwThreadId);
     for (int i = 0; i < 2000; ++i) {
         if (HWND hWnd = FindView(view.dwThreadId)) return hWnd;
         ::Sleep(10);
     }
+    std::printf("the status window did not open\n");
     return nullptr;
 }
 
@@ -105,13 +109,9 @@ sim::PrinterState LowState() {
 
 int Latency(int nChanges) {
     sim::CSimControl control;
-    control.SetState(kPrinterA, sim::ReadyState());
     ViewThread view;
     HWND hWnd = StartViewThread(view);
-    if (hWnd == nullptr) {
-        std::printf("the status window did not open\n");
-        return 1;
-    }
+    if (hWnd == nullptr) return 1;
     // The first status.
     for (int i = 0; i < 3000 && MessageText(hWnd).empty(); ++i) ::Sleep(5);
     ::Sleep(1500);
@@ -213,13 +213,9 @@ int Soak(int nSeconds) {
     pm::SetDetailTimingsForTests(&timings);
     sim::CSimControl control;
     pgsim::CJobControl jobs;
-    control.SetState(kPrinterA, sim::ReadyState());
     ViewThread view;
     HWND hWnd = StartViewThread(view);
-    if (hWnd == nullptr) {
-        std::printf("the status window did not open\n");
-        return 1;
-    }
+    if (hWnd == nullptr) return 1;
     ::Sleep(2000);
     const Counts start = Measure();
     const sim::PrinterState states[] = {sim::ReadyState(), LowState(), sim::ReadyState()};
@@ -256,14 +252,9 @@ int Soak(int nSeconds) {
 }
 
 int Open(int nSeconds) {
-    sim::CSimControl control;
-    control.SetState(kPrinterA, sim::ReadyState());
     ViewThread view;
     HWND hWnd = StartViewThread(view);
-    if (hWnd == nullptr) {
-        std::printf("the status window did not open\n");
-        return 1;
-    }
+    if (hWnd == nullptr) return 1;
     std::printf("open\n");
     std::fflush(stdout);
     ::Sleep(static_cast<DWORD>(nSeconds) * 1000);

@@ -164,6 +164,7 @@ private:
     void RunTroubleShooting(const TroubleInfo& info);
     void CancelDisplayedJob(bool bForWaitReason);
     void SendResetUnlessKept();
+    void SendWaitedCommand(int (CBxCmdChnl::*pfnAdd)());
     void DeleteWaitingSpoolerJobs();
     bool StartPrintQueue() const;
     void PopupInkOrder();

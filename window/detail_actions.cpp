@@ -118,7 +118,13 @@ void CDetail::SendResetUnlessKept() {
         if (m_pStatus) nKeep = m_pStatus->KeepButtons();
     }
     if (m_view.GetDialogType() == HLX_DLGTYPE_POPUP && nKeep != 0) return;
-    if (m_pCommandChannel && m_pCommandChannel->AddRsRequest()) {
+    SendWaitedCommand(&CBxCmdChnl::AddRsRequest);
+}
+
+void CDetail::SendWaitedCommand(int (CBxCmdChnl::*pfnAdd)()) {
+    m_view.EnableMainSubButtons(false);
+    // The buttons come back with the printer's answer, or after the grace when none comes.
+    if (m_pCommandChannel && (m_pCommandChannel.get()->*pfnAdd)()) {
         ::SetTimer(m_hWnd, TIMER_COMMAND_REPLY, m_timings.dwCommandReplyGraceMs, nullptr);
     }
 }
@@ -134,10 +140,7 @@ void CDetail::OnMainButton() {
             break;
         case BTN_DISCHARGE_PAPER:
             trace.Write(L"ButtonType : IDS_DISCHARGE_PAPER\n");
-            m_view.EnableMainSubButtons(false);
-            if (m_pCommandChannel && m_pCommandChannel->AddPjRequest()) {
-                ::SetTimer(m_hWnd, TIMER_COMMAND_REPLY, m_timings.dwCommandReplyGraceMs, nullptr);
-            }
+            SendWaitedCommand(&CBxCmdChnl::AddPjRequest);
             break;
         case BTN_INK_CANCEL:
         case BTN_INK_STOPRESET:
@@ -163,17 +166,11 @@ void CDetail::OnSubButton() {
     switch (m_view.SubButtonType()) {
         case BTN_DISCHARGE_PAPER:
             trace.Write(L"ButtonType : IDS_DISCHARGE_PAPER\n");
-            m_view.EnableMainSubButtons(false);
-            if (m_pCommandChannel && m_pCommandChannel->AddPjRequest()) {
-                ::SetTimer(m_hWnd, TIMER_COMMAND_REPLY, m_timings.dwCommandReplyGraceMs, nullptr);
-            }
+            SendWaitedCommand(&CBxCmdChnl::AddPjRequest);
             break;
         case BTN_INK_RETURN:
             trace.Write(L"ButtonType : IDS_INK_RETURN\n");
-            m_view.EnableMainSubButtons(false);
-            if (m_pCommandChannel && m_pCommandChannel->AddPeRequest()) {
-                ::SetTimer(m_hWnd, TIMER_COMMAND_REPLY, m_timings.dwCommandReplyGraceMs, nullptr);
-            }
+            SendWaitedCommand(&CBxCmdChnl::AddPeRequest);
             break;
         case BTN_INK_OFFLINE_CANCEL:
             trace.Write(L"ButtonType : IDS_INK_OFFLINE_CANCEL\n");
