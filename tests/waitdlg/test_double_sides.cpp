@@ -102,8 +102,16 @@ TEST_F(DoubleSidesTest, ContinueEndsTheWait) {
     m_status.Clear();
     CDoubleSides dlg(EnglishResources(), SamplePictures());
     Seen seen;
+    POINT ptDialog = {}, ptStatus = {};
     dlg.onShown = [&](CDoubleSides& d) {
         seen = Look(d, *m_pMeter, m_status.Get());
+        // Moved while the status window is hidden: the status window follows.
+        ::SetWindowPos(d.Hwnd(), nullptr, 37, 43, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT rc = {};
+        ::GetWindowRect(d.Hwnd(), &rc);
+        ptDialog = {rc.left, rc.top};
+        ::GetWindowRect(m_status.Get(), &rc);
+        ptStatus = {rc.left, rc.top};
         Click(d.Hwnd(), pm::IDC_DBSIDE_CONTINUE);
     };
     EXPECT_EQ(dlg.DoModal(pm::VKM_WAIT_MANUALDUPLEX2, m_pMeter.get(), 1, kPrinter, dwJobId), 1);
@@ -116,6 +124,8 @@ TEST_F(DoubleSidesTest, ContinueEndsTheWait) {
     EXPECT_TRUE(seen.bPicture);
     EXPECT_EQ(seen.strMessage, pm::LoadResourceText(EnglishResources(), pm::IDS_DBSIDE_MESSAGE));
     EXPECT_TRUE(seen.bContinueDefault);
+    EXPECT_EQ(ptStatus.x, ptDialog.x);
+    EXPECT_EQ(ptStatus.y, ptDialog.y);
     EXPECT_EQ(m_status.Registrations(), (std::vector<LPARAM>{reinterpret_cast<LPARAM>(seen.hDlg), 0}));
     // The wait stays for the status window to clear; the job is not touched.
     DWORD dwReason = 0;

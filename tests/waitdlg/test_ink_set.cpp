@@ -158,6 +158,10 @@ TEST_F(InkSetTest, OtherCartridgesAreNamedAndTheJobStoppedOrResumed) {
         EXPECT_FALSE(asked.bOwnerEnabled);
         EXPECT_EQ(asked.hNotified, asked.hDlg) << "the meter notified the dialog while it ran";
         EXPECT_EQ(m_pMeter->GetNotificationWindow(), m_status.Get());
+        // The meter carries the cancel out in its next round.
+        if (c.bDeleted) {
+            EXPECT_TRUE(PumpUntil([&] { return m_jobs.Snapshot(dwJobId).bDeleted; }));
+        }
         const pgsim::JobSnapshot snapshot = m_jobs.Snapshot(dwJobId);
         EXPECT_EQ(snapshot.bDeleted, c.bDeleted);
         if (c.bDeleted) {
