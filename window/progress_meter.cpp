@@ -55,6 +55,7 @@ public:
 
     int Initialize(const std::wstring& strPrinterName, const std::wstring& strPortName);
     void SetNotification(int nKind, LONG_PTR lValue);
+    HWND GetNotificationWindow() const;
     int AddPMJob(DWORD dwJobId, DWORD dwOption);
     int GetJobCount() const;
     DWORD GetJobIdByIndex(int nIndex) const;
@@ -255,6 +256,11 @@ void CProgressMeterState::SetNotification(int nKind, LONG_PTR lValue) {
     } else if (nKind == PM_NOTIFY_AUTOCLEAR_MASK) {
         m_dwAutoClearMask = static_cast<DWORD>(lValue);
     }
+}
+
+HWND CProgressMeterState::GetNotificationWindow() const {
+    CLock lock(*this);
+    return m_hNoticeWnd;
 }
 
 int CProgressMeterState::AddPMJob(DWORD dwJobId, DWORD dwOption) {
@@ -952,6 +958,7 @@ int CProgressMeter::Initialize(const std::wstring& strPrinterName, const std::ws
     return m_pState->Initialize(strPrinterName, strPortName);
 }
 void CProgressMeter::SetNotification(int nKind, LONG_PTR lValue) { m_pState->SetNotification(nKind, lValue); }
+HWND CProgressMeter::GetNotificationWindow() const { return m_pState->GetNotificationWindow(); }
 int CProgressMeter::AddPMJob(DWORD dwJobId, DWORD dwOption) { return m_pState->AddPMJob(dwJobId, dwOption); }
 int CProgressMeter::GetJobCount() const { return m_pState->GetJobCount(); }
 DWORD CProgressMeter::GetJobIdByIndex(int nIndex) const { return m_pState->GetJobIdByIndex(nIndex); }

@@ -51,6 +51,9 @@ public:
     // PM_NOTIFY_WINDOW: the notification window (an HWND); PM_NOTIFY_AUTOCLEAR_MASK: the wait
     // bits cleared at the meter as soon as they are seen.
     void SetNotification(int nKind, LONG_PTR lValue);
+    // The notification window set last (null when none); a wait dialog takes it over while it
+    // runs and gives it back.
+    HWND GetNotificationWindow() const;
 
     // 1 added (starting the meter thread when none runs), 0 already present.
     int AddPMJob(DWORD dwJobId, DWORD dwOption);

@@ -4,8 +4,13 @@
 // Built as several files from this source (outside/utility/CMakeLists.txt): VKS700UT.DLL with
 // every entry point, VKS700UTNOQ.DLL without UtIsSupportTypeW, VKS700UTWND.DLL with only the
 // Wnd... entry points and UtIsSupportTypeW, and the program VKS700UT.EXE (PM_UTILITY_PROGRAM),
-// which logs its command line and exits 0. Which entry points a library exports is decided by
-// its .def file alone; the code is the same in all of them.
+// which logs its command line and its arguments, runs for "ProgramMs" and exits 0. Which entry
+// points a library exports is decided by its .def file alone; the code is the same in all of them.
+//
+// The trouble-shooting entry points (stdcall, wide texts) take the printer, driver, port and
+// model ID, WndInkReplacementW also the ink to replace:
+//   UtInkReplacementW, UtSetupfromHlxW, WndMethodPaperJamW, WndMaintenanceTankReplacementW
+//   WndInkReplacementW (..., int nParam)
 //
 // Controls, read at every call so that tests need no rebuild:
 //   HKEY_CURRENT_USER\Software\VorekStandIn\Utility
@@ -17,13 +22,18 @@
 //                     such as 0x10000 tells whether a caller looks at the low 16 bits only.
 //     "MaintenanceMs" DWORD: how long a maintenance function (nozzle check, head cleaning, gap
 //                     alignment, automatic cleaning) takes, in milliseconds (default 2000).
+//     "ProgramMs"     DWORD: how long the program runs before it exits, in milliseconds (default 0).
 // Log: every load, call and program start appends one line to
 //   %ProgramData%\PmSim\utility.log
 // e.g. "VKS700UT.DLL load", "VKS700UT.DLL UtIsSupportTypeW printer=P driver=D k=3 -> 1",
-// "VKS700UT.EXE run <command line>"; a maintenance function writes a "begin" line when called and
+// "VKS700UT.DLL WndInkReplacementW printer=\"P\" driver=\"D\" port=\"O\" model=\"M\" param=2",
+// "VKS700UT.EXE run <command line>" followed by "VKS700UT.EXE args \"<argument 1>\" \"<argument 2>\"..."
+// (the arguments as the platform's rules split them) and "VKS700UT.EXE exit" when it ends;
+// a maintenance function writes a "begin" line when called and
 // an "end" line when it returns: "VKS700UT.DLL UtCleanHeadW begin printer=\"P\" \"\" \"\" \"\"". Lines are UTF-8 and end with CR LF; writers of several
 // processes may append at once (one write per line).
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdarg>
 #include <cwchar>
@@ -57,6 +67,14 @@ void Log(const wchar_t* pszFormat, ...) {
 
 int main() {
     Log(L"run %ls", ::GetCommandLineW());
+    int nArgs = 0;
+    LPWSTR* ppszArgs = ::CommandLineToArgvW(::GetCommandLineW(), &nArgs);
+    std::wstring strArgs = L"args";
+    for (int i = 1; ppszArgs != nullptr && i < nArgs; ++i) strArgs += L" " + standin::Quoted(ppszArgs[i]);
+    if (ppszArgs != nullptr) ::LocalFree(ppszArgs);
+    AppendLine(strArgs);
+    ::Sleep(standin::CControlKey(kControlKey).ReadDword(L"ProgramMs", 0));
+    AppendLine(L"exit");
     return 0;
 }
 
@@ -71,10 +89,14 @@ DWORD ReadControl(const wchar_t* pszName, DWORD dwDefault) {
     return standin::CControlKey(kControlKey).ReadDword(pszName, dwDefault);
 }
 
-// The common body of the action entry points: log the call, do nothing else, succeed.
-int LogAction(const wchar_t* pszEntry, HWND hWnd, const wchar_t* pszPrinter, const wchar_t* pszDriver, int nParam) {
-    Log(L"%ls hwnd=%p printer=%ls driver=%ls param=%d", pszEntry, static_cast<void*>(hWnd), OrEmpty(pszPrinter),
-        OrEmpty(pszDriver), nParam);
+// The common body of the trouble-shooting entry points: log the call, do nothing else, succeed.
+int LogAction(const wchar_t* pszEntry, const wchar_t* pszPrinter, const wchar_t* pszDriver, const wchar_t* pszPort,
+              const wchar_t* pszModel, const int* pnParam = nullptr) {
+    std::wstring strLine = std::wstring(pszEntry) + L" printer=" + standin::Quoted(OrEmpty(pszPrinter)) +
+                           L" driver=" + standin::Quoted(OrEmpty(pszDriver)) + L" port=" +
+                           standin::Quoted(OrEmpty(pszPort)) + L" model=" + standin::Quoted(OrEmpty(pszModel));
+    if (pnParam != nullptr) strLine += L" param=" + std::to_wstring(*pnParam);
+    AppendLine(strLine);
     return 0;
 }
 
@@ -105,20 +127,29 @@ DWORD WINAPI UtIsSupportTypeW(const wchar_t* pszPrinter, const wchar_t* pszDrive
     return dwResult;
 }
 
-int WINAPI WndMethodPaperJamW(HWND hWnd, const wchar_t* pszPrinter, const wchar_t* pszDriver, int nParam) {
-    return LogAction(L"WndMethodPaperJamW", hWnd, pszPrinter, pszDriver, nParam);
+int WINAPI WndMethodPaperJamW(const wchar_t* pszPrinter, const wchar_t* pszDriver, const wchar_t* pszPort,
+                              const wchar_t* pszModel) {
+    return LogAction(L"WndMethodPaperJamW", pszPrinter, pszDriver, pszPort, pszModel);
 }
 
-int WINAPI UtSetupfromHlxW(HWND hWnd, const wchar_t* pszPrinter, const wchar_t* pszDriver, int nParam) {
-    return LogAction(L"UtSetupfromHlxW", hWnd, pszPrinter, pszDriver, nParam);
+int WINAPI UtSetupfromHlxW(const wchar_t* pszPrinter, const wchar_t* pszDriver, const wchar_t* pszPort,
+                           const wchar_t* pszModel) {
+    return LogAction(L"UtSetupfromHlxW", pszPrinter, pszDriver, pszPort, pszModel);
 }
 
-int WINAPI UtInkReplacementW(HWND hWnd, const wchar_t* pszPrinter, const wchar_t* pszDriver, int nParam) {
-    return LogAction(L"UtInkReplacementW", hWnd, pszPrinter, pszDriver, nParam);
+int WINAPI UtInkReplacementW(const wchar_t* pszPrinter, const wchar_t* pszDriver, const wchar_t* pszPort,
+                             const wchar_t* pszModel) {
+    return LogAction(L"UtInkReplacementW", pszPrinter, pszDriver, pszPort, pszModel);
 }
 
-int WINAPI WndInkReplacementW(HWND hWnd, const wchar_t* pszPrinter, const wchar_t* pszDriver, int nParam) {
-    return LogAction(L"WndInkReplacementW", hWnd, pszPrinter, pszDriver, nParam);
+int WINAPI WndInkReplacementW(const wchar_t* pszPrinter, const wchar_t* pszDriver, const wchar_t* pszPort,
+                              const wchar_t* pszModel, int nParam) {
+    return LogAction(L"WndInkReplacementW", pszPrinter, pszDriver, pszPort, pszModel, &nParam);
+}
+
+int WINAPI WndMaintenanceTankReplacementW(const wchar_t* pszPrinter, const wchar_t* pszDriver, const wchar_t* pszPort,
+                                          const wchar_t* pszModel) {
+    return LogAction(L"WndMaintenanceTankReplacementW", pszPrinter, pszDriver, pszPort, pszModel);
 }
 
 int WINAPI UtPrintNozzleTestPatternW(const wchar_t* pszPrinter, const wchar_t* psz2, const wchar_t* psz3,

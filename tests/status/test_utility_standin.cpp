@@ -14,10 +14,11 @@ namespace statustest {
 namespace {
 
 using PFN_Support = WORD(WINAPI*)(const wchar_t*, const wchar_t*, int);
-using PFN_Action = int(WINAPI*)(HWND, const wchar_t*, const wchar_t*, int);
+using PFN_Action = int(WINAPI*)(const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*);
+using PFN_ActionParam = int(WINAPI*)(const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, int);
 
-constexpr const char* kEntries[] = {"UtIsSupportTypeW", "WndMethodPaperJamW", "UtSetupfromHlxW", "UtInkReplacementW",
-                                    "WndInkReplacementW"};
+constexpr const char* kEntries[] = {"UtIsSupportTypeW",  "WndMethodPaperJamW", "UtSetupfromHlxW",
+                                    "UtInkReplacementW", "WndInkReplacementW", "WndMaintenanceTankReplacementW"};
 
 }  // namespace
 
@@ -26,11 +27,11 @@ using UtilityStandInTest = StatusTest;
 TEST_F(UtilityStandInTest, VariantsExportTheirEntryPointsAndActionsOnlyLog) {
     struct Case {
         const wchar_t* pszFile;
-        bool abExports[5];  // in the order of kEntries
+        bool abExports[6];  // in the order of kEntries
     } const cases[] = {
-        {L"VKS700UT.DLL", {true, true, true, true, true}},
-        {L"VKS700UTNOQ.DLL", {false, true, true, true, true}},
-        {L"VKS700UTWND.DLL", {true, true, false, false, true}},
+        {L"VKS700UT.DLL", {true, true, true, true, true, true}},
+        {L"VKS700UTNOQ.DLL", {false, true, true, true, true, true}},
+        {L"VKS700UTWND.DLL", {true, true, false, false, true, true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(pmtest::ToUtf8(c.pszFile));
@@ -42,9 +43,14 @@ TEST_F(UtilityStandInTest, VariantsExportTheirEntryPointsAndActionsOnlyLog) {
             FARPROC pfn = ::GetProcAddress(library.Get(), kEntries[i]);
             EXPECT_EQ(pfn != nullptr, c.abExports[i]) << kEntries[i];
             if (pfn == nullptr || i == 0) continue;
-            EXPECT_EQ(reinterpret_cast<PFN_Action>(reinterpret_cast<void*>(pfn))(nullptr, L"P", L"D", 7), 0);
+            const bool bParam = std::string(kEntries[i]) == "WndInkReplacementW";
+            if (bParam) {
+                EXPECT_EQ(reinterpret_cast<PFN_ActionParam>(reinterpret_cast<void*>(pfn))(L"P", L"D", L"O", L"M", 7), 0);
+            } else {
+                EXPECT_EQ(reinterpret_cast<PFN_Action>(reinterpret_cast<void*>(pfn))(L"P", L"D", L"O", L"M"), 0);
+            }
             strExpectedLog += pmtest::ToUtf8(c.pszFile) + " " + kEntries[i] +
-                              " hwnd=0000000000000000 printer=P driver=D param=7\r\n";
+                              " printer=\"P\" driver=\"D\" port=\"O\" model=\"M\"" + (bParam ? " param=7" : "") + "\r\n";
         }
         EXPECT_EQ(ReadUtilityLog(), strExpectedLog);
     }
