@@ -54,16 +54,15 @@ DWORD WINAPI RunView(LPVOID pParam) {
     return 0;
 }
 
+BOOL CALLBACK TakeUnownedWindow(HWND hWnd, LPARAM lParam) {
+    if (::GetWindow(hWnd, GW_OWNER) != nullptr) return TRUE;
+    *reinterpret_cast<HWND*>(lParam) = hWnd;
+    return FALSE;
+}
+
 HWND FindView(DWORD dwThreadId) {
     HWND hFound = nullptr;
-    ::EnumThreadWindows(
-        dwThreadId,
-        [](HWND hWnd, LPARAM lParam) -> BOOL {
-            if (::GetWindow(hWnd, GW_OWNER) != nullptr) return TRUE;
-            *reinterpret_cast<HWND*>(lParam) = hWnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&hFound));
+    ::EnumThreadWindows(dwThreadId, TakeUnownedWindow, reinterpret_cast<LPARAM>(&hFound));
     return hFound;
 }
 
@@ -166,13 +165,17 @@ struct Counts {
     SIZE_T nPrivate = 0;
 };
 
+BOOL CALLBACK CountChild(HWND, LPARAM lParam) {
+    ++*reinterpret_cast<DWORD*>(lParam);
+    return TRUE;
+}
+
 BOOL CALLBACK CountWindow(HWND hWnd, LPARAM lParam) {
     DWORD dwPid = 0;
     ::GetWindowThreadProcessId(hWnd, &dwPid);
     if (dwPid != ::GetCurrentProcessId()) return TRUE;
-    auto* pCount = reinterpret_cast<DWORD*>(lParam);
-    ++*pCount;
-    ::EnumChildWindows(hWnd, [](HWND, LPARAM l) -> BOOL { ++*reinterpret_cast<DWORD*>(l); return TRUE; }, lParam);
+    ++*reinterpret_cast<DWORD*>(lParam);
+    ::EnumChildWindows(hWnd, CountChild, lParam);
     return TRUE;
 }
 
@@ -245,9 +248,9 @@ int Soak(int nSeconds) {
     EndViewThread(view, hWnd);
     pm::SetDetailTimingsForTests(nullptr);
     std::printf("soak %d s: %d status changes, %d jobs added\n", nSeconds, nChanges, nJobs);
-    std::printf("handles %lu -> %lu, GDI (a new object's slot) %lu -> %lu, windows %lu -> %lu, private bytes %zu -> %zu\n",
+    std::printf("handles %lu -> %lu, GDI (a new object's slot) %lu -> %lu, windows %lu -> %lu, private bytes %llu -> %llu\n",
                 start.dwHandles, end.dwHandles, start.dwGdi, end.dwGdi, start.dwWindows, end.dwWindows,
-                start.nPrivate, end.nPrivate);
+                static_cast<unsigned long long>(start.nPrivate), static_cast<unsigned long long>(end.nPrivate));
     return 0;
 }
 

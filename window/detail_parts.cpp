@@ -4,15 +4,26 @@
 #include "consumables/ink_monitor.h"
 #include "consumables/ink_order.h"
 #include "core/frame/module_state.h"
+#include "shared/model_profile.h"
 #include "shared/trace_log.h"
 #include "window/detail.h"
+#include "window/job_wait_dlg.h"
+#include "window/trouble_shoot.h"
 
 namespace pm {
 
 int CDetail::RunWaitDialog(DWORD dwReason, DWORD dwJobId) {
     CTraceScope trace(L"CDetail::RunWaitDialog");
-    trace.Write(L"wait %#x for job %#x : no dialog\n", dwReason, dwJobId);
-    return 1;
+    // The printer name, or the port name for a network printer without a queue name.
+    const int bUsePrinterName = m_bNoPrinterName ? 0 : 1;
+    const std::wstring& strName = m_bNoPrinterName ? m_strPortName : m_strPrinterName;
+    if (dwReason == VKM_WAIT_INKSET) {
+        const int nLanguage = CModelProfile(m_strProfile).ReadInt(m_strModelId, L"Language", 0);
+        CInkSetDlg dialog(m_hResource, m_decoder, nLanguage, m_timings.status);
+        return static_cast<int>(dialog.DoModal(dwReason, m_pMeter.get(), bUsePrinterName, strName.c_str(), dwJobId));
+    }
+    CDoubleSidesDlg dialog(m_hResource, GetModuleState().hBitmap);
+    return static_cast<int>(dialog.DoModal(dwReason, m_pMeter.get(), bUsePrinterName, strName.c_str(), dwJobId));
 }
 
 int CDetail::RunGenuineCheck(DWORD dwJobId) {
@@ -22,8 +33,9 @@ int CDetail::RunGenuineCheck(DWORD dwJobId) {
 }
 
 void CDetail::RunTroubleShooting(const TroubleInfo& info) {
-    CTraceScope trace(L"CDetail::RunTroubleShooting");
-    trace.Write(L"kind %d\n", info.dwType);
+    const TroublePrinter printer{m_strPrinterName, m_strDriverName, m_strPortName, m_strModelId};
+    pm::RunTroubleShooting(m_hWnd, info, printer, GetModuleState().baseInfo.UtilityDllName(), m_hResource,
+                           GetModuleState().hBitmap);
 }
 
 void CDetail::PopupInkOrder() {
