@@ -108,6 +108,9 @@ DWORD WINAPI CViewRun::ThreadProc(LPVOID pParam) {
 }
 
 HWND CViewRun::Window() const {
+    // The first unowned dialog of the thread is the status window; later ones (a guide has no
+    // owner either) are not.
+    if (m_hStatus != nullptr && ::IsWindow(m_hStatus)) return m_hStatus;
     struct Find {
         HWND hFound = nullptr;
     } find;
@@ -118,6 +121,26 @@ HWND CViewRun::Window() const {
             ::GetClassNameW(hWnd, szClass, 16);
             if (std::wstring(szClass) != L"#32770" || ::GetWindow(hWnd, GW_OWNER) != nullptr) return TRUE;
             reinterpret_cast<Find*>(lParam)->hFound = hWnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    m_hStatus = find.hFound;
+    return find.hFound;
+}
+
+HWND CViewRun::OtherDialog() const {
+    struct Find {
+        HWND hStatus;
+        HWND hFound = nullptr;
+    } find{Window()};
+    ::EnumThreadWindows(
+        m_dwThreadId,
+        [](HWND hWnd, LPARAM lParam) -> BOOL {
+            auto* pFind = reinterpret_cast<Find*>(lParam);
+            wchar_t szClass[16] = {};
+            ::GetClassNameW(hWnd, szClass, 16);
+            if (hWnd == pFind->hStatus || !::IsWindowVisible(hWnd) || std::wstring(szClass) != L"#32770") return TRUE;
+            pFind->hFound = hWnd;
             return FALSE;
         },
         reinterpret_cast<LPARAM>(&find));

@@ -62,6 +62,8 @@ public:
     HWND Window() const;
     // A dialog of the thread owned by the status window (a dialog running inside it), or null.
     HWND OwnedDialog() const;
+    // A visible dialog of the thread other than the status window (owned or not), or null.
+    HWND OtherDialog() const;
     // Waits for the call to return; false when it did not within dwTimeoutMs.
     bool WaitEnded(DWORD dwTimeoutMs = pmtest::kWaitMs);
     bool HasEnded() const;
@@ -76,6 +78,7 @@ private:
     std::vector<uint8_t> m_vecJobBlock;
     HANDLE m_hThread = nullptr;
     DWORD m_dwThreadId = 0;
+    mutable HWND m_hStatus = nullptr;  // the status window once found
     volatile int m_nResult = -100;
 };
 

@@ -358,4 +358,53 @@ TEST_F(DetailTest, TheProgressFormFollowsAJobAndItsStopButtonCancelsIt) {
     jobs.RemoveJob(spool.Id());
 }
 
+// The job asks for its sheets to be turned over: the window hides behind the dialog and comes
+// back once the user continues; the wait is cleared at the meter.
+TEST_F(DetailTest, ADoubleSidedWaitRunsItsDialogInPlaceOfTheWindow) {
+    pmtest::CSpoolJob spool(Printer().Name(), L"Both sides");
+    ASSERT_NE(spool.Id(), 0u);
+    pgsim::CJobControl jobs;
+    pgsim::SimJob job = pgsim::MakeJob(Printer().Name().c_str(), spool.Id(), L"Both sides");
+    pgsim::AddStep(job, 300, pgsim::MakeView(1, 2, 20, 100, 60));
+    pgsim::AddStep(job, 0, pgsim::MakeView(2, 2, 60, 100, 30), pm::VKM_WAIT_MANUALDUPLEX2);
+    ASSERT_NE(jobs.PutJob(job), 0u);
+    ASSERT_TRUE(Printer().SetState(detailtest::PrintingState()));
+    CViewRun run(pm::VIEWREQ_PROGRESS, Printer().Name(), pm::BuildJobBlock(spool.Id(), 1, {}));
+    HWND hWnd = run.WaitWindow();
+    ASSERT_NE(hWnd, nullptr);
+    HWND hDialog = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (hDialog = run.OwnedDialog()) != nullptr && ::IsWindowVisible(hDialog); }));
+    EXPECT_FALSE(::IsWindowVisible(hWnd)) << "the status window hides while the dialog asks";
+    ::PostMessageW(hDialog, WM_COMMAND, 309, 0);  // continue
+    EXPECT_TRUE(WaitUntil([&] { return (jobs.Snapshot(spool.Id()).dwWaitFlags & pm::VKM_WAIT_MANUALDUPLEX2) == 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return ::IsWindowVisible(hWnd) != FALSE; })) << "the window comes back";
+    EXPECT_FALSE(::IsWindow(hDialog));
+    jobs.RemoveJob(spool.Id());
+}
+
+// The trouble-shooting button of a paper jam runs its action (the utility's paper-jam window or the
+// guide, as the utility stand-in offers it now: the actions themselves are pm_waitdlg_tests'),
+// during which no status result is taken; afterwards the window reads the status again.
+TEST_F(DetailTest, TheTroubleShootingButtonRunsTheActionAndReadsTheStatusAgain) {
+    ASSERT_TRUE(Printer().SetState(detailtest::PaperJamState()));
+    pmtest::CTraceCapture trace;
+    CViewRun run(pm::VIEWREQ_DETAIL, Printer().Name());
+    HWND hWnd = run.WaitWindow();
+    ASSERT_NE(hWnd, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return detailtest::IsControlShownAndEnabled(hWnd, pm::IDC_TROUBLE_SHOOT_BTN); }));
+    ::PostMessageW(hWnd, WM_COMMAND, pm::IDC_TROUBLE_SHOOT_BTN, 0);
+    ASSERT_TRUE(WaitUntil([&] { return trace.Has(L"IDC_TROUBLE_SHOOT_BTN"); }));
+    // A guide waits for its reader: close it.
+    HWND hGuide = nullptr;
+    if (WaitUntil([&] { return (hGuide = run.OtherDialog()) != nullptr; }, 2000)) {
+        EXPECT_FALSE(detailtest::ControlText(hGuide, 231).empty()) << "the guide's first page";
+        ::PostMessageW(hGuide, WM_CLOSE, 0, 0);
+    }
+    const size_t nAt = trace.Text().find(L"IDC_TROUBLE_SHOOT_BTN");
+    EXPECT_TRUE(WaitUntil([&] {
+        const std::wstring strText = trace.Text();
+        return strText.find(L"CallReason = 4, iStatusResult = 1", nAt) != std::wstring::npos;
+    })) << "the window reads the status again after the action";
+}
+
 }  // namespace
