@@ -20,6 +20,7 @@
 #include "outside/sample/sample_package.h"
 #include "outside/simprinter/sim_control.h"
 #include "outside/simprinter/sim_types.h"
+#include "outside/standin_control.h"
 #include "outside/standin_log.h"
 #include "shared/win_util.h"
 #include "window/status_window_ids.h"
@@ -254,6 +255,12 @@ int wmain(int argc, wchar_t** argv) {
                           debug.Receive(), nullptr) == ERROR_SUCCESS) {
         ::RegSetValueExW(debug.Get(), L"EnableProgress", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwOn), sizeof(dwOn));
     }
+    // The model's utility offers no paper-jam window here: the trouble-shooting button of a jam
+    // shows the guide of the resource library.
+    standin::CControlKey utility(L"Software\\VorekStandIn\\Utility");
+    DWORD dwSupported = 0;
+    const bool bHadSupported = utility.TryReadDword(L"Supported", dwSupported);
+    utility.WriteDword(L"Supported", ~DWORD{1u << 4});
     wchar_t szTemp[MAX_PATH] = {};
     ::GetTempPathW(MAX_PATH, szTemp);
     const std::wstring strDriverLog = std::wstring(szTemp) + L"pmroaddemo-driver.log";
@@ -421,6 +428,11 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
     if (debug.IsValid()) ::RegDeleteValueW(debug.Get(), L"EnableProgress");
+    if (bHadSupported) {
+        utility.WriteDword(L"Supported", dwSupported);
+    } else {
+        utility.DeleteValue(L"Supported");
+    }
 
     Say("-- what the driver's monitor decided (the reads that started the status window host):");
     std::string strPrevious;
