@@ -57,7 +57,7 @@ struct DetailTimings {
     DWORD dwWatchdogUnitMs = 1000;  // the watchdog's 45 units
     ProgressMeterTimings meter;
     DWORD dwProgressTimerMs = 1000;
-    DWORD dwEndWaitMs = 1500;       // how long EndProc waits for the workers before leaving them
+    DWORD dwEndWaitMs = 1000;       // how long EndProc waits for the workers before leaving them
     DWORD dwCommandReplyGraceMs = 15000;  // a command's reply may take this long before the
                                           // buttons it disabled are given back
 };

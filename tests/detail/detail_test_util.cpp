@@ -19,7 +19,7 @@ pm::DetailTimings FastTimings() {
     timings.meter.dwDestroyWaitMs = 5000;
     timings.meter.dwNoticeTimeoutMs = 20000;
     timings.dwProgressTimerMs = 100;
-    timings.dwEndWaitMs = 1500;
+    timings.dwEndWaitMs = 1000;
     timings.dwCommandReplyGraceMs = 1500;
     return timings;
 }

@@ -21,6 +21,9 @@
 #include "tests/detail/detail_test_util.h"
 #include "tests/progress/progress_test_util.h"
 #include "window/job_block.h"
+#include "shared/command_line.h"
+#include "shared/param_file.h"
+#include "shared/reg_key.h"
 #include "window/status_window_ids.h"
 #include "window/window_messages.h"
 
@@ -405,6 +408,102 @@ TEST_F(DetailTest, TheTroubleShootingButtonRunsTheActionAndReadsTheStatusAgain) 
         const std::wstring strText = trace.Text();
         return strText.find(L"CallReason = 4, iStatusResult = 1", nAt) != std::wstring::npos;
     })) << "the window reads the status again after the action";
+}
+
+// The driver's pop-up keeps its place: the window stores where it is, a stored place outside the
+// screen is replaced by the default one (and stored in its stead).
+TEST_F(DetailTest, ThePopupRemembersWhereItWas) {
+    pm::RegKey target;
+    ASSERT_TRUE(target.Open(HKEY_CURRENT_USER, Printer().TargetKey(), false, KEY_ALL_ACCESS));
+    ASSERT_TRUE(Printer().SetState(detailtest::InkOutState()));
+    const struct {
+        const char* pszName;
+        DWORD dwX, dwY;
+        bool bKept;
+    } cases[] = {
+        {"a stored place on the screen", 40, 50, true},
+        {"a place beyond the screen", 100000, 60, false},
+        {"nothing stored", 0x70000000, 0x70000000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        target.WriteDword(L"PopupPOSX", c.dwX);
+        target.WriteDword(L"PopupPOSY", c.dwY);
+        CViewRun run(pm::VIEWREQ_POPUP, Printer().Name());
+        HWND hWnd = run.WaitWindow();
+        ASSERT_NE(hWnd, nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return ::IsWindowVisible(hWnd) != FALSE; }));
+        RECT rc = {};
+        ::GetWindowRect(hWnd, &rc);
+        if (c.bKept) {
+            EXPECT_EQ(rc.left, static_cast<LONG>(c.dwX));
+            EXPECT_EQ(rc.top, static_cast<LONG>(c.dwY));
+        } else {
+            EXPECT_GE(rc.left, 0);
+            EXPECT_LT(rc.left, ::GetSystemMetrics(SM_CXSCREEN));
+        }
+        EXPECT_EQ(target.ReadDword(L"PopupPOSX", 0), static_cast<DWORD>(rc.left)) << "the place used is stored";
+        // The user moves it: the new place is stored.
+        ::SetWindowPos(hWnd, nullptr, 120, 130, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        EXPECT_TRUE(WaitUntil([&] { return target.ReadDword(L"PopupPOSX", 0) == 120 && target.ReadDword(L"PopupPOSY", 0) == 130; }));
+        ::PostMessageW(hWnd, WM_COMMAND, IDOK, 0);
+    }
+}
+
+// Buttons whose effect is seen outside the window: the buy button asks and opens the shop, the
+// service call button shows the message the driver left, the pause button pauses the job.
+TEST_F(DetailTest, TheButtonsReachTheShopTheDriversMessageAndTheJob) {
+    pm::RegKey data;
+    ASSERT_TRUE(data.Open(HKEY_CURRENT_USER, L"Software\\VOREK\\HLX3\\HLXData", true));
+    ASSERT_TRUE(data.WriteString(Printer().Name().c_str(), L"Call the service: error 0x5100"));
+    pmtest::CSpoolJob spool(Printer().Name(), L"Pausing");
+    pgsim::CJobControl jobs;
+    pgsim::SimJob job = pgsim::MakeJob(Printer().Name().c_str(), spool.Id(), L"Pausing");
+    pgsim::AddStep(job, 0, pgsim::MakeView(1, 3, 20, 100, 60));
+    ASSERT_NE(jobs.PutJob(job), 0u);
+    ASSERT_TRUE(Printer().SetState(detailtest::PrintingState()));
+    CViewRun run(pm::VIEWREQ_PROGRESS, Printer().Name(), pm::BuildJobBlock(spool.Id(), 1, {}));
+    HWND hWnd = run.WaitWindow();
+    ASSERT_NE(hWnd, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return detailtest::IsControlShownAndEnabled(hWnd, pm::IDC_PRNPAUSE_BTN); }));
+
+    ::SendMessageW(hWnd, WM_COMMAND, pm::IDC_PROGRESS_BUY_BTN, 0);
+    ASSERT_FALSE(m_shell.Opened().empty());
+    EXPECT_EQ(m_shell.Opened().back().rfind(L"https://", 0), 0u) << pmtest::ToUtf8(m_shell.Opened().back());
+    ::SendMessageW(hWnd, WM_COMMAND, 91, 0);
+    ASSERT_FALSE(m_shell.Boxes().empty());
+    EXPECT_EQ(m_shell.Boxes().back(), L"Service Call Error!: Call the service: error 0x5100");
+    ::SendMessageW(hWnd, WM_COMMAND, pm::IDC_PRNPAUSE_BTN, 0);
+    EXPECT_TRUE(WaitUntil([&] { return jobs.Snapshot(spool.Id()).bPaused; }));
+    data.DeleteValue(Printer().Name().c_str());
+    jobs.RemoveJob(spool.Id());
+}
+
+// Two host processes for one printer: the second hands its request to the first one's window and
+// ends; the first one's window stays.
+TEST_F(DetailTest, TwoHostProgramsForOnePrinterShareOneWindow) {
+    standin::CControlKey(L"Software\\VorekStandIn\\QRUN2").DeleteValue(RecordOnlyName().c_str());
+    auto StartHost = [&](pmtest::CChildProcess& host, const wchar_t* pszExtra) {
+        std::wstring strText;
+        ASSERT_TRUE(pm::FormatHostSwitches(Printer().Name(), L"FILE:", sample::kModelId, false, strText));
+        strText += pszExtra;
+        std::wstring strFile;
+        ASSERT_TRUE(pm::WriteParamFileText(strText, true, strFile));
+        ASSERT_TRUE(host.Start(pmtest::QuoteArg(pmtest::BinDir() + L"\\QRUN2.EXE") + L" /FU " + pmtest::QuoteArg(strFile)));
+    };
+    pmtest::CChildProcess first, second;
+    StartHost(first, L"");
+    HWND hFirst = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        return (hFirst = ::FindWindowW(L"#32770", (Text(1100) + L" : " + Printer().Name()).c_str())) != nullptr;
+    }, 30000));
+    StartHost(second, L"/A\n");
+    ASSERT_TRUE(second.WaitForExit(30000));
+    EXPECT_EQ(second.ExitCode(), 0u) << "the request reached the open window";
+    EXPECT_TRUE(::IsWindow(hFirst));
+    ::PostMessageW(hFirst, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(first.WaitForExit(30000));
+    EXPECT_EQ(first.ExitCode(), 0u);
 }
 
 }  // namespace
