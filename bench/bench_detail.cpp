@@ -225,7 +225,16 @@ int Soak(int nSeconds) {
     const uint64_t nEnd = NowUs() + static_cast<uint64_t>(nSeconds) * 1000000;
     int nChanges = 0, nJobs = 0;
     uint32_t dwJobId = 50000;
+    uint64_t nNextReport = NowUs() + 30000000;
     while (NowUs() < nEnd) {
+        if (NowUs() >= nNextReport) {
+            const Counts now = Measure();
+            std::printf("  after %3llu s: handles %lu, private bytes %llu\n",
+                        static_cast<unsigned long long>((NowUs() - (nEnd - static_cast<uint64_t>(nSeconds) * 1000000)) / 1000000),
+                        now.dwHandles, static_cast<unsigned long long>(now.nPrivate));
+            std::fflush(stdout);
+            nNextReport += 30000000;
+        }
         control.SetState(kPrinterA, states[nChanges % 3]);
         ++nChanges;
         if (nChanges % 40 == 0) {

@@ -67,6 +67,12 @@ bool CPictureCtrl::Attach(HWND hDlg, int idCtl, HINSTANCE hModule) {
     }
     if (!::SetWindowSubclass(hWnd, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) return false;
     m_hWnd = hWnd;
+    if (hModule != m_hModule) {
+        // The icons kept belong to the module before.
+        m_hBadge = m_hPointer = nullptr;
+        m_idBadge = m_idPointer = 0;
+        m_mapIcons.clear();
+    }
     m_hModule = hModule;
     RECT rc = {};
     ::GetClientRect(hWnd, &rc);
@@ -97,9 +103,8 @@ void CPictureCtrl::SetBitmaps(const std::vector<int>& vecIds) {
 }
 
 void CPictureCtrl::SetOverlay(int idBadge, bool bBlink, int idPointer) {
-    const int nSize = ScaleForScreen(32);
-    if (idBadge != m_idBadge) m_hBadge.Reset(idBadge ? LoadOverlayIcon(idBadge, nSize) : nullptr);
-    if (idPointer != m_idPointer) m_hPointer.Reset(idPointer ? LoadOverlayIcon(idPointer, nSize) : nullptr);
+    if (idBadge != m_idBadge) m_hBadge = idBadge ? OverlayIcon(idBadge) : nullptr;
+    if (idPointer != m_idPointer) m_hPointer = idPointer ? OverlayIcon(idPointer) : nullptr;
     m_idBadge = idBadge;
     m_idPointer = idPointer;
     m_bBlink = bBlink;
@@ -120,13 +125,18 @@ void CPictureCtrl::Stop() {
 
 int CPictureCtrl::CurrentBitmap() const { return m_vecBitmaps.empty() ? 0 : m_vecBitmaps[m_nCurrent]; }
 
-HICON CPictureCtrl::LoadOverlayIcon(int idIcon, int nSize) const {
-    HICON hIcon = static_cast<HICON>(::LoadImageW(m_hModule, MAKEINTRESOURCEW(idIcon), IMAGE_ICON, nSize, nSize, 0));
-    if (hIcon == nullptr) {
-        CTraceScope trace(L"CPictureCtrl::LoadOverlayIcon");
-        trace.Write(L"icon missing : %d\n", idIcon);
+HICON CPictureCtrl::OverlayIcon(int idIcon) {
+    auto it = m_mapIcons.find(idIcon);
+    if (it == m_mapIcons.end()) {
+        const int nSize = ScaleForScreen(32);
+        HICON hIcon = static_cast<HICON>(::LoadImageW(m_hModule, MAKEINTRESOURCEW(idIcon), IMAGE_ICON, nSize, nSize, 0));
+        if (hIcon == nullptr) {
+            CTraceScope trace(L"CPictureCtrl::LoadOverlayIcon");
+            trace.Write(L"icon missing : %d\n", idIcon);
+        }
+        it = m_mapIcons.emplace(idIcon, CScopedIcon(hIcon)).first;
     }
-    return hIcon;
+    return it->second.Get();
 }
 
 void CPictureCtrl::UpdateTimer() {
@@ -186,11 +196,11 @@ void CPictureCtrl::Paint(HDC hdc) const {
     ::FillRect(hMem, &rc, static_cast<HBRUSH>(::GetStockObject(WHITE_BRUSH)));
     DrawBitmap(hMem, CurrentBitmap());
     const int nIcon = ScaleForScreen(32);
-    if (m_hBadge.IsValid() && (m_bBadgeOn || !m_bBlink)) {
-        ::DrawIconEx(hMem, rc.right - nIcon, rc.bottom - nIcon, m_hBadge.Get(), nIcon, nIcon, 0, nullptr, DI_NORMAL);
+    if (m_hBadge != nullptr && (m_bBadgeOn || !m_bBlink)) {
+        ::DrawIconEx(hMem, rc.right - nIcon, rc.bottom - nIcon, m_hBadge, nIcon, nIcon, 0, nullptr, DI_NORMAL);
     }
-    if (m_hPointer.IsValid()) {
-        ::DrawIconEx(hMem, rc.right - nIcon, 0, m_hPointer.Get(), nIcon, nIcon, 0, nullptr, DI_NORMAL);
+    if (m_hPointer != nullptr) {
+        ::DrawIconEx(hMem, rc.right - nIcon, 0, m_hPointer, nIcon, nIcon, 0, nullptr, DI_NORMAL);
     }
     ::BitBlt(hdc, 0, 0, rc.right, rc.bottom, hMem, 0, 0, SRCCOPY);
     ::SelectObject(hMem, hOld);

@@ -8,6 +8,7 @@
 #pragma once
 #include <windows.h>
 
+#include <map>
 #include <vector>
 
 #include "shared/win_util.h"
@@ -52,7 +53,10 @@ private:
     void DrawBitmap(HDC hdc, int idBitmap) const;
     void OnTimer();
     void UpdateTimer();
-    HICON LoadOverlayIcon(int idIcon, int nSize) const;
+    // The icon of idIcon, loaded on its first use and kept while the control lives: a status
+    // window changes its badge with every status, and loading and destroying an icon each time
+    // leaves memory behind on some platforms (seen under Wine). Null when it is missing.
+    HICON OverlayIcon(int idIcon);
 
     HWND m_hWnd = nullptr;
     HINSTANCE m_hModule = nullptr;
@@ -64,8 +68,9 @@ private:
     bool m_bBlink = false;
     bool m_bBadgeOn = true;
     bool m_bTimer = false;
-    CScopedIcon m_hBadge;
-    CScopedIcon m_hPointer;
+    HICON m_hBadge = nullptr;    // in m_mapIcons
+    HICON m_hPointer = nullptr;  // in m_mapIcons
+    std::map<int, CScopedIcon> m_mapIcons;
 };
 
 // Pixels for a length given at 96 DPI, on the screen.

@@ -26,16 +26,16 @@ using PFN_UtIsSupportTypeW = WORD(WINAPI*)(const wchar_t*, const wchar_t*, int);
 // The model's utility library for the trouble-shooting choice.
 class CUtilityLibrary {
 public:
-    explicit CUtilityLibrary(const std::wstring& strPath) : m_module(LoadOutsideLibrary(strPath)) {}
-    bool IsLoaded() const { return m_module.IsValid(); }
+    explicit CUtilityLibrary(HMODULE hModule) : m_hModule(hModule) {}
+    bool IsLoaded() const { return m_hModule != nullptr; }
     bool Exports(const char* pszName) const {
-        return m_module.IsValid() && ::GetProcAddress(m_module.Get(), pszName) != nullptr;
+        return m_hModule != nullptr && ::GetProcAddress(m_hModule, pszName) != nullptr;
     }
     bool HasSupportQuery() const { return Exports("UtIsSupportTypeW"); }
     // The library answers whether it supports function k for the printer.
     bool Supports(const CBaseInfo& info, int k) const {
         auto pfn = reinterpret_cast<PFN_UtIsSupportTypeW>(
-            reinterpret_cast<void*>(::GetProcAddress(m_module.Get(), "UtIsSupportTypeW")));
+            reinterpret_cast<void*>(::GetProcAddress(m_hModule, "UtIsSupportTypeW")));
         if (pfn == nullptr) return false;
         WORD wResult = 0;
         if (!Guarded([&] { wResult = pfn(info.PrinterName().c_str(), info.DriverName().c_str(), k); })) return false;
@@ -43,10 +43,19 @@ public:
     }
 
 private:
-    CScopedModule m_module;
+    HMODULE m_hModule;
 };
 
 }  // namespace
+
+HMODULE CStatusInfo::UtilityModule(const std::wstring& strPath) const {
+    if (!m_bUtilityTried || strPath != m_strUtilityPath) {
+        m_utility = LoadOutsideLibrary(strPath);
+        m_strUtilityPath = strPath;
+        m_bUtilityTried = true;
+    }
+    return m_utility.Get();
+}
 
 void CStatusInfo::SetProfile(const wchar_t* pszProfileName) {
     m_strProfile = pszProfileName ? pszProfileName : L"";
@@ -144,7 +153,7 @@ void CStatusInfo::SetTroubleDialogInfo(StatusClassInfo& info) {
             return;
         }
 
-        CUtilityLibrary utility(strUtility);
+        CUtilityLibrary utility(UtilityModule(strUtility));
         if (utility.IsLoaded()) {
             const int nSetupUtility = CModelProfile(m_strProfile).ReadInt(base.ModelId(), L"SetupUtility", 0);
             if (nReal == 6) {

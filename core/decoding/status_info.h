@@ -8,6 +8,7 @@
 
 #include "core/decoding/printer_status.h"
 #include "core/decoding/status_decoder.h"
+#include "shared/win_util.h"
 
 namespace pm {
 
@@ -47,10 +48,17 @@ public:
     int InkColorNum() const;
 
 private:
+    // The model's utility library, loaded on the first status that asks it and kept for the
+    // decoder's life (loading it for every status would run its start-up each time).
+    HMODULE UtilityModule(const std::wstring& strPath) const;
+
     std::wstring m_strProfile;
     bool m_bHtmlViewer = false;
     bool m_bTroubleShooting = true;
     mutable std::optional<int> m_nInkColorNum;  // read on first use
+    mutable CScopedModule m_utility;
+    mutable std::wstring m_strUtilityPath;
+    mutable bool m_bUtilityTried = false;
 };
 
 }  // namespace pm

@@ -197,7 +197,8 @@ TEST_F(TroubleInfoTest, TheUtilityIsAskedAboutThePrinterOnlyOnLocalConnections) 
     Prepare(c);
     Check(ThroughFactory(2), 4, 0, 0);
     const std::string strLog = ReadUtilityLog();
-    EXPECT_NE(strLog.find("VKS700UT.DLL load"), std::string::npos) << strLog;
+    // The decoder keeps the library it loaded for the first status: it is not loaded again.
+    EXPECT_EQ(strLog.find("VKS700UT.DLL load"), std::string::npos) << strLog;
     EXPECT_EQ(strLog.find("UtIsSupportTypeW"), std::string::npos) << strLog;
 
     // A program is neither loaded nor started to decide.
