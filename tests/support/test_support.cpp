@@ -173,9 +173,21 @@ unsigned long long TraceFileSize() {
 
 }  // namespace
 
-CTraceCapture::CTraceCapture() : m_ullStart(TraceFileSize()) { pm::CTraceLog::SetOn(true); }
+// The identity of the trace file now: another program of the prefix may delete the file while a
+// capture runs, and the next line makes a new one. 0 when there is none.
+unsigned long long TraceFileId() {
+    pm::CScopedFile file(::CreateFileW(TraceFilePath().c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!file.IsValid() || !::GetFileInformationByHandle(file.Get(), &info)) return 0;
+    return (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
 
-std::wstring CTraceCapture::Text() const { return ReadTraceFileFrom(m_ullStart); }
+CTraceCapture::CTraceCapture() : m_ullStart(TraceFileSize()), m_ullFileId(TraceFileId()) { pm::CTraceLog::SetOn(true); }
+
+std::wstring CTraceCapture::Text() const {
+    return ReadTraceFileFrom(TraceFileId() == m_ullFileId ? m_ullStart : 0);
+}
 
 CTraceCapture::~CTraceCapture() { pm::CTraceLog::SetOn(false); }
 

@@ -131,7 +131,8 @@ public:
     size_t Count(const std::wstring& strLine) const;
 
 private:
-    unsigned long long m_ullStart = 0;  // the file's size in bytes when the scope began
+    unsigned long long m_ullStart = 0;   // the file's size in bytes when the scope began
+    unsigned long long m_ullFileId = 0;  // the file then (0: none); another one is read whole
 };
 
 std::string ToUtf8(std::wstring_view text);
