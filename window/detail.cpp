@@ -791,6 +791,7 @@ int CDetail::CheckDialogCondition() {
             m_view.ShowRequest(true);
         }
         m_view.ChangeDialogType(nResult);
+        KeepOnScreen();
         if (nResult != HLX_DLGTYPE_DETAIL) {
             ::KillTimer(m_hWnd, TIMER_COMMERR);
             m_bCommErrTimer = false;
@@ -805,6 +806,8 @@ void CDetail::ApplyStatusToView() {
     std::unique_ptr<CPrinterStatus> pStatus = CopyStatus();
     const CProgressInfo progress = CopyProgress();
     m_view.SetViewStatus(pStatus.get(), &progress);
+    // A status or a job may change the panels' heights: the window stays whole on the screen.
+    if (m_bRunning) KeepOnScreen();
     SetSoundStatus();
 }
 
@@ -1088,6 +1091,38 @@ void CDetail::OnTimer(UINT_PTR nId) {
 // ---------------------------------------------------------------------------------------------
 // Placement
 
+namespace {
+
+// The full-screen area the window is placed in: the work area of its monitor, which is what
+// SM_CXFULLSCREEN and SM_CYFULLSCREEN + SM_CYCAPTION measure on Windows (Wine answers a height
+// beyond the screen for SM_CYFULLSCREEN).
+RECT FullScreenArea(HWND hWnd) {
+    RECT rcArea = {0, 0, ::GetSystemMetrics(SM_CXFULLSCREEN),
+                   ::GetSystemMetrics(SM_CYFULLSCREEN) + ::GetSystemMetrics(SM_CYCAPTION)};
+    MONITORINFO mi = {};
+    mi.cbSize = sizeof(mi);
+    if (::GetMonitorInfoW(::MonitorFromWindow(hWnd, MONITOR_DEFAULTTOPRIMARY), &mi)) rcArea = mi.rcWork;
+    return rcArea;
+}
+
+}  // namespace
+
+void CDetail::KeepOnScreen() {
+    // A type with more panels grows the window downwards from where it was placed: it is moved up
+    // and left as far as needed to stay whole on the screen, never above or left of its edge.
+    RECT rc = {};
+    if (m_hWnd == nullptr || !::GetWindowRect(m_hWnd, &rc)) return;
+    m_nWidth = rc.right - rc.left;
+    m_nHeight = rc.bottom - rc.top;
+    const RECT rcArea = FullScreenArea(m_hWnd);
+    int x = rc.left, y = rc.top;
+    if (x + m_nWidth > rcArea.right) x = std::max<int>(rcArea.left, rcArea.right - m_nWidth);
+    if (y + m_nHeight > rcArea.bottom) y = std::max<int>(rcArea.top, rcArea.bottom - m_nHeight);
+    if (x != rc.left || y != rc.top) {
+        ::SetWindowPos(m_hWnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
 void CDetail::PlaceWindow() {
     RECT rc = {};
     ::GetWindowRect(m_hWnd, &rc);
@@ -1097,8 +1132,9 @@ void CDetail::PlaceWindow() {
         CenterOnScreen(m_hWnd);
         return;
     }
-    const int cxArea = ::GetSystemMetrics(SM_CXFULLSCREEN);
-    const int cyArea = ::GetSystemMetrics(SM_CYFULLSCREEN) + ::GetSystemMetrics(SM_CYCAPTION);
+    const RECT rcArea = FullScreenArea(m_hWnd);
+    const int cxArea = rcArea.right;
+    const int cyArea = rcArea.bottom;
     const int nType = m_view.GetDialogType();
     int xDefault = (cxArea - m_nWidth) / 2, yDefault = (cyArea - m_nHeight) / 2;
     if (nType == HLX_DLGTYPE_PROGRESS || nType == HLX_DLGTYPE_HIDEPROGRESS) {

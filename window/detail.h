@@ -115,6 +115,7 @@ private:
     void ReportLibraryError();
     void ReadPollingPeriods();
     void PlaceWindow();
+    void KeepOnScreen();
     void ShowVersionDialog();
 
     // The status path.

@@ -275,13 +275,7 @@ void CDetail::OnPauseButton() {
 void CDetail::OnTipBtn() {
     CTraceScope trace(L"CDetail::OnTipBtn");
     m_view.SetDisplayTips(!m_view.IsDisplayTips());
-    RECT rc = {};
-    ::GetWindowRect(m_hWnd, &rc);
-    const int nLimit = ::GetSystemMetrics(SM_CYFULLSCREEN) + ::GetSystemMetrics(SM_CYCAPTION);
-    if (rc.bottom > nLimit) {
-        const int nTop = std::max(0, static_cast<int>(nLimit - (rc.bottom - rc.top)));
-        ::SetWindowPos(m_hWnd, nullptr, rc.left, nTop, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    KeepOnScreen();
 }
 
 void CDetail::OnServiceCall() const {

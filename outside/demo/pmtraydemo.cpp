@@ -132,6 +132,10 @@ int wmain(int argc, wchar_t** argv) {
     // This demo shows the icon: the status window host records the status item's request and
     // opens no window (the road of one event shows the window itself).
     standin::CControlKey(L"Software\\VorekStandIn\\QRUN2").WriteDword((L"RecordOnly:" + strPrinter).c_str(), 1);
+    struct SRecordOnlyEnd {
+        std::wstring strName;
+        ~SRecordOnlyEnd() { standin::CControlKey(L"Software\\VorekStandIn\\QRUN2").DeleteValue(strName.c_str()); }
+    } recordOnly{L"RecordOnly:" + strPrinter};
 
     // The logon entry, as the monitoring library writes it: the tray program, a parameter file
     // with the printer's identity, and the mark of the per-user Run key.
